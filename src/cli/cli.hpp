@@ -1,0 +1,22 @@
+// Option parsing, the usage text and the dispatch to exactly one run.
+#pragma once
+
+#include <string>
+
+#include "cli/run_options.hpp"
+
+namespace ruvo {
+
+constexpr const char* option_string = "z:p:l:t:o:a:f:cd:bhs:x:i:m:1:2:";
+
+// Fills options from the command line; throws the usage stop (-h) and the complaints.
+void parse_options(int argc, char** argv, RunOptions& options);
+
+std::string usage_text();
+void print_usage();
+[[noreturn]] void usage_exit(int code);
+
+// The whole program below main: parse, then exactly one run; returns the exit status.
+int run(int argc, char** argv);
+
+}  // namespace ruvo

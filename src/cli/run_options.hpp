@@ -1,0 +1,32 @@
+// The one record of command-line settings, filled by the option loop and read by the runs.
+#pragma once
+
+namespace ruvo {
+
+enum RunMode : int { mode_none = 0, mode_docking_filter = 1, mode_structure_list = 2, mode_membrane_alignment = 3 };
+
+// Text fields point at the argument strings themselves; flags hold 0 or 1.
+struct RunOptions {
+  const char* target_name = "";
+  const char* ligand_name = "";
+  const char* output_basename = "config";
+  const char* input_file = "";
+  const char* distance_file = "";
+  float max_angle = 0.5f;   // radians
+  float max_offset = 5.0f;  // Angstrom
+  int target_given = 0;
+  int ligand_given = 0;
+  int mode = mode_none;
+  int distance_given = 0;
+  int export_selection_given = 0;
+  const char* export_selection = "";
+  int export_given = 0;
+  const char* export_file = "";
+  const char* align_input = "";
+  const char* align_output = "";
+  const char* selection1 = "";
+  int selection2_given = 0;
+  const char* selection2 = "";
+};
+
+}  // namespace ruvo
