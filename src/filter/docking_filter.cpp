@@ -1,0 +1,75 @@
+// run_docking_filter with the membrane-geometry criterion: z-tor and z-off under thresholds.
+#include "filter/docking_filter.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "cli/fatal.hpp"
+#include "docking/pose.hpp"
+#include "structure/file.hpp"
+#include "structure/molecule.hpp"
+
+namespace ruvo {
+
+float pose_z_offset(const DockingRun& run, int pose) {
+  float s = static_cast<float>(run.shift_z[pose]);
+  const float half = static_cast<float>(run.grid_size / 2);
+  if (s >= half) s = static_cast<float>(double(s) - run.grid_size);
+  const float z = run.receptor_center[2];
+  // Both conversions to float through the receptor's z are part of the result.
+  const float v = static_cast<float>(double(z) + double(-s) * run.spacing);
+  return static_cast<float>(std::fabs(double(v) - z));
+}
+
+float pose_z_tilt(const DockingRun& run, int pose) {
+  const double i0 = run.initial_angles[0], i1 = run.initial_angles[1];
+  const double a2 = run.angle2[pose], a3 = run.angle3[pose];
+  // The z-z element of P·M: cos a2·cos i1 − sin a2·sin i1·cos(i0 + a3), in this order of operations.
+  const double t1 = ((std::sin(i1) * std::sin(i0)) * std::sin(a3)) * std::sin(a2);
+  const double t2 = std::sin(a2) * (std::cos(a3) * (std::cos(i0) * (-std::sin(i1))));
+  const double c = std::cos(a2) * std::cos(i1) + (t2 + t1);
+  return static_cast<float>(std::acos(c));
+}
+
+namespace {
+
+void run_geometric_criterion(const RunOptions& options, const DockingRun& run, Molecule& ligand,
+                             const CoordinateBlock& unmoved, std::FILE* accepted, std::FILE* rejected) {
+  std::fputs(accepted_geometry_header, accepted);
+  std::fputs(rejected_geometry_header, rejected);
+  const float d0 = static_cast<float>(std::fabs(double(run.receptor_center[2]) - run.ligand_center[2]));
+  std::string pdb_name;
+  for (int i = 0; i < run.pose_count; ++i) {
+    const float dz = pose_z_offset(run, i);
+    const float z_tor = pose_z_tilt(run, i);
+    const double z_off = std::fabs(double(d0) - dz);
+    // Strict tests; a NaN fails both.
+    const bool accept = z_tor < options.max_angle && z_off < options.max_offset;
+    std::FILE* log = accept ? accepted : rejected;
+    std::fprintf(log, geometry_pose_line, options.output_basename, i + 1, double(run.scores[i]), double(z_tor),
+                 z_off);
+    if (!accept) continue;
+    transform_pose(i, ligand.atom_count, unmoved, ligand.coords, run);
+    pdb_name = format_message("%s-%d.pdb", options.output_basename, i + 1);
+    write_pdb(pdb_name.c_str(), ligand);
+  }
+}
+
+}  // namespace
+
+void run_docking_filter(const RunOptions& options) {
+  DockingRun run;
+  read_docking_output(options.input_file, run);
+  Molecule ligand, target;
+  read_pdb(options.ligand_given ? options.ligand_name : run.ligand_file.c_str(), ligand);
+  // Read under both criteria, though only the distance criterion uses it.
+  read_pdb(options.target_given ? options.target_name : run.receptor_file.c_str(), target);
+  File accepted = open_or_die(format_message("%s-acce.log", options.output_basename).c_str(), "w");
+  File rejected = open_or_die(format_message("%s-reje.log", options.output_basename).c_str(), "w");
+  // Every pose starts from the ligand as read, never from an earlier pose.
+  const CoordinateBlock unmoved = ligand.coords;
+  run_geometric_criterion(options, run, ligand, unmoved, accepted.get(), rejected.get());
+}
+
+}  // namespace ruvo
