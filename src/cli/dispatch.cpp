@@ -4,6 +4,8 @@
 #include "cli/cli.hpp"
 #include "cli/fatal.hpp"
 #include "filter/docking_filter.hpp"
+#include "filter/pose_export.hpp"
+#include "filter/structure_list.hpp"
 
 namespace ruvo {
 
@@ -20,13 +22,18 @@ int run(int argc, char** argv) {
   static RunOptions options;
   options = RunOptions{};
   parse_options(argc, argv, options);
-  if (options.export_given) not_available("the coordinate export (-x)");
+  // The export goes ahead of every mode: -x with -z exports and does not filter.
+  if (options.export_given) {
+    export_pose_coordinates(options);
+    return exit_ok;
+  }
   switch (options.mode) {
     case mode_docking_filter:
-      if (options.distance_given) not_available("the distance-constraint filter (-z with -d)");
       run_docking_filter(options);
       return exit_ok;
-    case mode_structure_list: not_available("the structure-list check (-p)");
+    case mode_structure_list:
+      run_structure_list(options);
+      return exit_ok;
     case mode_membrane_alignment: not_available("the membrane alignment (-i)");
     default:
       // No run selected is a failure, not a success.

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/fatal.hpp"
 #include "docking/pose.hpp"
+#include "filter/distance_constraints.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
 
@@ -56,20 +58,73 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, M
   }
 }
 
+void run_distance_criterion(const RunOptions& options, const DockingRun& run, Molecule& ligand, const Molecule& target,
+                            const char* ligand_file, const char* target_file, const CoordinateBlock& unmoved,
+                            std::FILE* accepted, std::FILE* rejected) {
+  std::fprintf(accepted, distance_header_first_line, options.input_file);
+  std::fputs(accepted_distance_header_start, accepted);
+  std::fprintf(rejected, distance_header_first_line, options.input_file);
+  std::fputs(rejected_distance_header_start, rejected);
+  ConstraintList list;
+  const int n = read_distance_constraints(options.distance_file, list, target, ligand, target_file, ligand_file);
+  for (const DistanceConstraint& constraint : list.constraints) {
+    std::fprintf(accepted, distance_column, double(constraint.max_distance));
+    std::fprintf(rejected, distance_column, double(constraint.max_distance));
+  }
+  std::fputs("\n", accepted);
+  std::fputs("\n", rejected);
+
+  CoordinateBlock target_points(n), unmoved_points(n), moved_points(n);
+  for (int k = 0; k < n; ++k)
+    for (int axis = 0; axis < 3; ++axis) {
+      target_points[axis][k] = target.coords[axis][list.constraints[k].target_ordinal - 1];
+      unmoved_points[axis][k] = ligand.coords[axis][list.constraints[k].ligand_ordinal - 1];
+    }
+  std::vector<float> distances(n);
+  std::string pdb_name;
+  for (int i = 0; i < run.pose_count; ++i) {
+    transform_points(i, n, unmoved_points, moved_points, run);
+    int satisfied = 0;
+    for (int k = 0; k < n; ++k) {
+      const double dx = double(moved_points[0][k]) - target_points[0][k];
+      const double dy = double(moved_points[1][k]) - target_points[1][k];
+      const double dz = double(moved_points[2][k]) - target_points[2][k];
+      distances[k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+      // Strict; a NaN satisfies nothing.
+      if (distances[k] < list.constraints[k].max_distance) ++satisfied;
+    }
+    const bool accept = satisfied == n;
+    std::FILE* log = accept ? accepted : rejected;
+    std::fprintf(log, distance_pose_line_start, options.output_basename, i + 1, double(run.scores[i]));
+    for (int k = 0; k < n; ++k) std::fprintf(log, distance_column, double(distances[k]));
+    std::fputs("\n", log);
+    if (!accept) continue;
+    transform_pose(i, ligand.atom_count, unmoved, ligand.coords, run);
+    pdb_name = format_message("%s-%d.pdb", options.output_basename, i + 1);
+    write_pdb(pdb_name.c_str(), ligand);
+  }
+}
+
 }  // namespace
 
 void run_docking_filter(const RunOptions& options) {
   DockingRun run;
   read_docking_output(options.input_file, run);
   Molecule ligand, target;
-  read_pdb(options.ligand_given ? options.ligand_name : run.ligand_file.c_str(), ligand);
+  const char* ligand_file = options.ligand_given ? options.ligand_name : run.ligand_file.c_str();
+  const char* target_file = options.target_given ? options.target_name : run.receptor_file.c_str();
+  read_pdb(ligand_file, ligand);
   // Read under both criteria, though only the distance criterion uses it.
-  read_pdb(options.target_given ? options.target_name : run.receptor_file.c_str(), target);
+  read_pdb(target_file, target);
   File accepted = open_or_die(format_message("%s-acce.log", options.output_basename).c_str(), "w");
   File rejected = open_or_die(format_message("%s-reje.log", options.output_basename).c_str(), "w");
   // Every pose starts from the ligand as read, never from an earlier pose.
   const CoordinateBlock unmoved = ligand.coords;
-  run_geometric_criterion(options, run, ligand, unmoved, accepted.get(), rejected.get());
+  if (options.distance_given)
+    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, unmoved, accepted.get(),
+                           rejected.get());
+  else
+    run_geometric_criterion(options, run, ligand, unmoved, accepted.get(), rejected.get());
 }
 
 }  // namespace ruvo

@@ -1,0 +1,71 @@
+// read_structure_list and run_structure_list: "accepted.log" and "rejected.log", one line per structure.
+#include "filter/structure_list.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/fatal.hpp"
+#include "filter/distance_constraints.hpp"
+#include "filter/docking_filter.hpp"
+#include "structure/file.hpp"
+#include "structure/molecule.hpp"
+
+namespace ruvo {
+
+void read_structure_list(const char* path, StructureList& list) {
+  File file = open_or_die(path, "r");
+  list = StructureList{};
+  char line[structure_list_line_buffer];
+  char name[structure_list_line_buffer];
+  // Only a "#" in the first column makes a comment; a line without a word is an entry with an
+  // empty name, and the last line counts whether or not it ends with a newline.
+  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+    if (line[0] == '#') continue;
+    name[0] = '\0';
+    std::sscanf(line, "%127s", name);
+    list.names.emplace_back(name);
+  }
+  list.count = static_cast<int>(list.names.size());
+}
+
+void run_structure_list(const RunOptions& options) {
+  File accepted = open_or_die("accepted.log", "w");
+  File rejected = open_or_die("rejected.log", "w");
+  StructureList structures;
+  read_structure_list(options.input_file, structures);
+  if (structures.count == 0)
+    throw FatalError(exit_bad_input, format_message("No structure listed in %s\n", options.input_file));
+  Molecule reference, model;
+  read_pdb(options.target_name, reference);
+  read_pdb(structures.names[0].c_str(), model);
+  ConstraintList list;
+  const int n = read_distance_constraints(options.distance_file, list, reference, model, options.target_name,
+                                          structures.names[0].c_str());
+  std::vector<float> distances(n);
+  for (int i = 0; i < structures.count; ++i) {
+    const char* name = structures.names[i].c_str();
+    read_pdb(name, model);
+    // The ligand ordinals were resolved on the first structure; a shorter one cannot hold them.
+    for (int k = 0; k < n; ++k)
+      if (list.constraints[k].ligand_ordinal > model.atom_count)
+        throw FatalError(exit_bad_constraint,
+                         format_message("Structure %s holds %d atoms; constraint # %d needs atom #%d\n", name,
+                                        model.atom_count, k + 1, list.constraints[k].ligand_ordinal));
+    int satisfied = 0;
+    for (int k = 0; k < n; ++k) {
+      const int t = list.constraints[k].target_ordinal - 1, l = list.constraints[k].ligand_ordinal - 1;
+      const double dx = double(reference.coords[0][t]) - model.coords[0][l];
+      const double dy = double(reference.coords[1][t]) - model.coords[1][l];
+      const double dz = double(reference.coords[2][t]) - model.coords[2][l];
+      distances[k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+      if (list.constraints[k].max_distance > distances[k]) ++satisfied;
+    }
+    std::FILE* log = satisfied == n ? accepted.get() : rejected.get();
+    std::fprintf(log, structure_line_start, name);
+    for (int k = 0; k < n; ++k) std::fprintf(log, distance_column, double(distances[k]));
+    std::fputs("\n", log);
+  }
+}
+
+}  // namespace ruvo
