@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "structure/molecule.hpp"
+#include "test_util.hpp"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +46,67 @@ TEST(ZdockComplexes, PosedLigandsMatchReferenceComplexesWithinAMilliAngstrom) {
     }
     EXPECT_LE(worst, 1);
   }
+}
+
+}  // namespace ruvo
+
+namespace ruvo {
+
+namespace {
+
+// The numbers after the first `skip` words of each line of a log, header lines left out.
+std::vector<std::vector<double>> log_numbers(const fs::path& path, int skip) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(read_file(path.string()));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string word;
+    std::vector<double> row;
+    for (int k = 0; words >> word; ++k)
+      if (k >= skip) row.push_back(std::stod(word));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+// The same restraints measured two ways: on the poses the filter computes, and on the
+// complexes the docking program wrote for those poses.
+TEST(ZdockComplexes, RestraintDistancesAgreeBetweenPosesAndComplexes) {
+  const fs::path data = fs::path(RUVO_TEST_DATA) / "zdock-1kxq";
+  const fs::path work = fs::path(::testing::TempDir()) / "zdock_restraints";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  for (const char* name : {"1KXQ.first5.out", "1KXQ_r_u.pdb.ms", "1KXQ_l_u.pdb.ms"})
+    fs::copy_file(data / name, work / name);
+  std::string list;
+  for (int k = 1; k <= 5; ++k) {
+    const std::string name = "complex." + std::to_string(k) + ".pdb";
+    fs::copy_file(data / name, work / name);
+    list += name + "\n";
+  }
+  // OXT of residue 120 exists in the ligand only, so it is one atom in the complexes too.
+  write_fixture("zdock_restraints/restraints.txt", "/*/57/CA:/*/120/OXT:1000\n/*/300/CA:/*/120/OXT:1000\n");
+  write_fixture("zdock_restraints/complexes.list", list);
+  const std::string cd = "cd '" + work.string() + "' && '" RUVO_BINARY "' ";
+  ASSERT_EQ(std::system((cd + "-z 1KXQ.first5.out -d restraints.txt -s pose > z.out").c_str()), 0);
+  ASSERT_EQ(std::system((cd + "-p complexes.list -t 1KXQ_r_u.pdb.ms -d restraints.txt > p.out").c_str()), 0);
+
+  const auto poses = log_numbers(work / "pose-acce.log", 1);      // pose number, score, distances
+  const auto complexes = log_numbers(work / "accepted.log", 1);   // distances
+  ASSERT_EQ(poses.size(), 5u);
+  ASSERT_EQ(complexes.size(), 5u);
+  for (size_t k = 0; k < 5; ++k) {
+    ASSERT_EQ(poses[k].size(), 4u);
+    ASSERT_EQ(complexes[k].size(), 2u);
+    EXPECT_EQ(poses[k][0], double(k + 1));
+    EXPECT_NEAR(poses[k][2], complexes[k][0], 0.003) << k;
+    EXPECT_NEAR(poses[k][3], complexes[k][1], 0.003) << k;
+  }
+  EXPECT_EQ(read_file((work / "rejected.log").string()), "");
 }
 
 }  // namespace ruvo
