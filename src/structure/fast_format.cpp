@@ -1,4 +1,4 @@
-// Field writers for fixed-column records: integer digit conversion that matches snprintf byte for byte.
+// Field writers for fixed-column records: snprintf's exact bytes from integer arithmetic on words.
 #include "structure/fast_format.hpp"
 
 #include <bit>
@@ -35,7 +35,8 @@ inline int count_digits(uint32_t v) {
   return t + (v >= powers_of_ten[t]);
 }
 
-// Leading zeros are blanked in one 64-bit word whose first byte is its low byte.
+// The word-at-a-time paths need the first byte in memory to be a word's low byte; on other
+// machines everything takes the general paths, which produce the same bytes.
 constexpr bool word_layout = std::endian::native == std::endian::little;
 
 constexpr char blanks[17] = "                ";
@@ -75,7 +76,7 @@ inline char* put_blanks(char* out, int count) {
 }
 
 // printf reads a negative width as '-' flag plus |width|, so padding goes either before or after.
-// Both tests are written so that no width, INT_MIN included, can overflow.
+// Both comparisons are written so that no width, INT_MIN included, can overflow.
 inline char* pad_before(char* out, int width, int len) {
   return width > len ? put_blanks(out, width - len) : out;
 }

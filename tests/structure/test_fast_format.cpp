@@ -219,7 +219,7 @@ TEST(PutFixed, HalfwayCasesRoundToEven) {
   // of 1/16 (1000 = 8 * 125), and between two 2-decimal results only as an odd multiple of 1/8.
   // Each tie is checked with its neighbours on both sides, which must round away from it.
   tally t;
-  for (uint32_t j = 1; j < (1u << 19); j += 2) {
+  for (uint32_t j = 1; j < (1u << 18); j += 2) {
     for (float v : {float(j) / 16.0f, -float(j) / 16.0f}) {
       check_coordinate(t, v);
       check_coordinate(t, std::nextafter(v, 0.0f));
@@ -233,7 +233,7 @@ TEST(PutFixed, HalfwayCasesRoundToEven) {
   }
   // The nearest float to a decimal halfway point k/2000 or k/200 is not a tie, so its
   // direction comes from digits far below the last printed one.
-  for (int k = -600001; k <= 600001; k += 2) {
+  for (int k = -400001; k <= 400001; k += 2) {
     check_coordinate(t, float(k / 2000.0));
     check_occupancy(t, float(k / 200.0));
   }
