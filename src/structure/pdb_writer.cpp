@@ -1,7 +1,9 @@
 // write_pdb: one ATOM record per atom in file order, then END.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "structure/fast_format.hpp"
 #include "structure/file.hpp"
@@ -10,11 +12,156 @@
 
 namespace ruvo {
 
+namespace {
+
+// Right-aligned 4-character texts of 0..9999 and of -0..-999, and zero-padded 3-digit
+// fractions: a field of a standard record is then a few table copies.
+struct RecordTables {
+  char positive[10000][4];
+  char negative[1000][4];
+  char thousandths[1000][4];
+  RecordTables() {
+    for (int v = 0; v < 10000; ++v) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%4d", v);
+      std::memcpy(positive[v], text, 4);
+      if (v < 1000) {
+        std::snprintf(text, sizeof text, "%3d", v);
+        negative[v][0] = ' ';
+        std::memcpy(negative[v] + 1, text, 3);
+        // The minus sign goes right before the first digit.
+        int first = 1;
+        while (negative[v][first] == ' ') ++first;
+        negative[v][first - 1] = '-';
+        std::snprintf(text, sizeof text, "%03d", v);
+        std::memcpy(thousandths[v], text, 4);
+      }
+    }
+  }
+};
+const RecordTables tables;
+
+// The value scaled by 10^decimals, rounded to an integer with ties to even: a float times
+// 1000 or 100 is exact in double, and adding and removing 1.5 * 2^52 rounds it in the
+// default rounding mode, as printf does.
+inline double scaled_round(float value, double scale) {
+  constexpr double magic = 6755399441055744.0;
+  const double scaled = double(value) * scale;
+  return (scaled + magic) - magic;
+}
+
+// "%8.3f" into 8 columns; false when the value would not fit them (or is not finite).
+inline bool put_coordinate(char* out, float value) {
+  const double n = scaled_round(value, 1000.0);
+  if (std::signbit(value)) {
+    if (!(n > -1000000.0)) return false;
+    const int m = -static_cast<int>(n);
+    std::memcpy(out, tables.negative[m / 1000], 4);
+    out[4] = '.';
+    std::memcpy(out + 5, tables.thousandths[m % 1000], 3);
+  } else {
+    if (!(n < 10000000.0)) return false;
+    const int m = static_cast<int>(n);
+    std::memcpy(out, tables.positive[m / 1000], 4);
+    out[4] = '.';
+    std::memcpy(out + 5, tables.thousandths[m % 1000], 3);
+  }
+  return true;
+}
+
+// "%6.2f" into 6 columns.
+inline bool put_hundredths(char* out, float value) {
+  const double n = scaled_round(value, 100.0);
+  if (std::signbit(value)) {
+    if (!(n > -10000.0)) return false;
+    const int m = -static_cast<int>(n);
+    std::memcpy(out, tables.negative[m / 100] + 1, 3);
+    out[3] = '.';
+    std::memcpy(out + 4, tables.thousandths[m % 100] + 1, 2);
+  } else {
+    if (!(n < 100000.0)) return false;
+    const int m = static_cast<int>(n);
+    std::memcpy(out, tables.positive[m / 100] + 1, 3);
+    out[3] = '.';
+    std::memcpy(out + 4, tables.thousandths[m % 100] + 1, 2);
+  }
+  return true;
+}
+
+inline int short_length(const char* text, int limit) {
+  int n = 0;
+  while (n <= limit && text[n] != '\0') ++n;
+  return n;
+}
+
+// "%-4s" of a text of at most 4 characters.
+inline void put_left4(char* out, const char* text, int length) {
+  std::memcpy(out, "    ", 4);
+  for (int k = 0; k < length; ++k) out[k] = text[k];
+}
+
+// A record whose every value fits its columns is 81 bytes (more for ordinals past 99999), fields at fixed
+// offsets; returns nullptr for any other, which then takes the general path.
+char* put_standard_record(char* out, int ordinal, const char* atom_name, const char* residue_name, char chain_id,
+                          int residue_number, float x, float y, float z, float occupancy, float temperature_factor,
+                          const char* segment_name, const char* element, const char* charge) {
+  const int name_length = short_length(atom_name, 4), residue_length = short_length(residue_name, 4);
+  const int segment_length = short_length(segment_name, 4);
+  const int element_length = short_length(element, 2), charge_length = short_length(charge, 2);
+  if (name_length > 4 || residue_length > 4 || segment_length > 4 || element_length > 2 || charge_length > 2)
+    return nullptr;
+  if (ordinal < 0 || residue_number < -999 || residue_number > 9999) return nullptr;
+  // Ordinals beyond 99999 (large systems) widen their field and shift the rest of the line.
+  const int extra = ordinal > 999999 ? (ordinal > 9999999 ? -1 : 2) : ordinal > 99999 ? 1 : 0;
+  if (extra < 0) return nullptr;
+  char* const r = out + extra;
+  if (!put_coordinate(r + 30, x) || !put_coordinate(r + 38, y) || !put_coordinate(r + 46, z) ||
+      !put_hundredths(r + 54, occupancy) || !put_hundredths(r + 60, temperature_factor))
+    return nullptr;
+  std::memcpy(out, "ATOM  ", 6);
+  if (ordinal >= 10000) {
+    // The thousands (10 to 9999) take the 2 to 4 columns before the last three digits.
+    const int thousands = ordinal / 1000;
+    std::memcpy(out + 6, tables.positive[thousands] + 2 - extra, 2 + extra);
+    std::memcpy(r + 8, tables.thousandths[ordinal % 1000], 3);
+  } else {
+    out[6] = ' ';
+    std::memcpy(out + 7, tables.positive[ordinal], 4);
+  }
+  if (name_length > 3) {
+    r[11] = ' ';
+    std::memcpy(r + 12, atom_name, 4);
+    r[16] = ' ';
+  } else {
+    r[11] = ' ';
+    r[12] = ' ';
+    put_left4(r + 13, atom_name, name_length);
+  }
+  put_left4(r + 17, residue_name, residue_length);
+  // A record that ended before the chain column leaves NUL; a NUL byte in a PDB file breaks
+  // viewers, so it is written as the blank it stands for.
+  r[21] = chain_id == '\0' ? ' ' : chain_id;
+  std::memcpy(r + 22, residue_number < 0 ? tables.negative[-residue_number] : tables.positive[residue_number], 4);
+  std::memcpy(r + 26, "    ", 4);
+  std::memcpy(r + 66, "      ", 6);
+  put_left4(r + 72, segment_name, segment_length);
+  r[76] = element_length == 2 ? element[0] : ' ';
+  r[77] = element_length == 2 ? element[1] : element_length == 1 ? element[0] : ' ';
+  r[78] = charge_length == 2 ? charge[0] : ' ';
+  r[79] = charge_length == 2 ? charge[1] : charge_length == 1 ? charge[0] : ' ';
+  r[80] = '\n';
+  return r + 81;
+}
+
+}  // namespace
+
 char* put_atom_record(char* out, int ordinal, const char* atom_name, const char* residue_name, char chain_id,
-                      int residue_number, float x, float y, float z, float occupancy,
-                      float temperature_factor, const char* segment_name, const char* element,
-                      const char* charge) {
-  // Same bytes as atom_format_long / atom_format_short, without printf's cost per line.
+                      int residue_number, float x, float y, float z, float occupancy, float temperature_factor,
+                      const char* segment_name, const char* element, const char* charge) {
+  if (char* end = put_standard_record(out, ordinal, atom_name, residue_name, chain_id, residue_number, x, y, z,
+                                      occupancy, temperature_factor, segment_name, element, charge))
+    return end;
+  // Same bytes as atom_format_long / atom_format_short for values that widen their fields.
   std::memcpy(out, "ATOM  ", 6);
   out = put_int(out + 6, ordinal, 5);
   if (std::strlen(atom_name) > 3) {
@@ -27,8 +174,6 @@ char* put_atom_record(char* out, int ordinal, const char* atom_name, const char*
     out = put_left(out, atom_name, 4);
   }
   out = put_left(out, residue_name, 4);
-  // A record that ended before the chain column leaves NUL; a NUL byte in a PDB file
-  // breaks viewers, so it is written as the blank it stands for.
   *out++ = chain_id == '\0' ? ' ' : chain_id;
   out = put_int(out, residue_number, 4);
   std::memcpy(out, "    ", 4);
@@ -47,10 +192,13 @@ char* put_atom_record(char* out, int ordinal, const char* atom_name, const char*
 
 void write_pdb(const char* path, const Molecule& molecule) {
   File file = open_or_die(path, "w");
-  constexpr size_t buffer_size = 1 << 20;
+  // One buffer the size of a standard file (or 4 MB at most), left uninitialised: a -z run
+  // writes thousands of files, and clearing a buffer for each would cost as much as writing.
   constexpr size_t room_per_record = 16 * fast_format_max_field;
-  std::vector<char> buffer(buffer_size);
-  char* const start = buffer.data();
+  const size_t buffer_size =
+      std::min<size_t>(size_t(4) << 20, static_cast<size_t>(molecule.atom_count) * 82 + 2 * room_per_record);
+  std::unique_ptr<char[]> buffer(new char[buffer_size]);
+  char* const start = buffer.get();
   char* out = start;
   int i = 0;
   for (const Segment& segment : molecule.segments) {

@@ -118,6 +118,46 @@ TEST(PutAtomRecord, ByteIdenticalToSnprintf) {
   }
 }
 
+// Most records of real files fit their columns and take the fixed-layout path: values near
+// every column limit, halfway cases and negative zeros, against snprintf.
+TEST(PutAtomRecord, RecordsThatFitTheirColumnsByteIdenticalToSnprintf) {
+  std::mt19937_64 random(7);
+  const char* names[] = {"", "N", "CA", "OG1", "HD21"};
+  const char* texts[] = {"", "A", "GL", "ALA", "POPC"};
+  const char* short_texts[] = {"", "N", "FE"};
+  const float limits[] = {9999.9995f, 9999.999f, 10000.0f, -999.9995f, -999.999f, -1000.0f, 999.995f,
+                          999.99f,    -99.995f,  -99.99f,  -100.0f,    0.0005f,   -0.0005f, 0.005f,
+                          -0.005f,    0.0625f,   -0.0625f, 0.0f,       -0.0f,     1e-30f,   -1e-30f};
+  auto coordinate = [&](double range) -> float {
+    switch (random() % 4) {
+      case 0: return limits[random() % std::size(limits)];
+      case 1: return static_cast<float>(static_cast<int64_t>(random() % 40000001) - 20000000) / 2000.0f;
+      case 2: return static_cast<float>(static_cast<int64_t>(random() % 200001) - 100000) / 16.0f;
+      default: return static_cast<float>((double(random() % 1000000) / 1000000.0 - 0.3) * range);
+    }
+  };
+  char fast[2048], slow[2048];
+  for (int k = 0; k < 1000000; ++k) {
+    const char* name = names[random() % std::size(names)];
+    const char* residue = texts[random() % std::size(texts)];
+    const char* segment = texts[random() % std::size(texts)];
+    const char* element = short_texts[random() % std::size(short_texts)];
+    const char* charge = short_texts[random() % std::size(short_texts)];
+    const int ordinal = static_cast<int>(random() % 2 ? random() % 100002 : random() % 12000000);
+    const int number = static_cast<int>(static_cast<int64_t>(random() % 11002) - 1001);
+    const char chain = "A \0z"[random() % 4];
+    const float x = coordinate(14000), y = coordinate(1400), z = coordinate(140);
+    const float occupancy = coordinate(1200), b = coordinate(120);
+    char* end = put_atom_record(fast, ordinal, name, residue, chain, number, x, y, z, occupancy, b, segment, element,
+                                charge);
+    const int length = std::snprintf(slow, sizeof slow, std::strlen(name) > 3 ? atom_format_long : atom_format_short,
+                                     ordinal, name, residue, chain == '\0' ? ' ' : chain, number, double(x),
+                                     double(y), double(z), double(occupancy), double(b), segment, element, charge);
+    ASSERT_EQ(std::string(fast, end), std::string(slow, length))
+        << "x=" << x << " y=" << y << " z=" << z << " occupancy=" << occupancy << " b=" << b;
+  }
+}
+
 TEST(PutAtomRecord, NulChainIsWrittenAsBlank) {
   char line[2048];
   char* end = put_atom_record(line, 1, "CA", "ALA", '\0', 1, 0, 0, 0, 0, 0, "", "", "");

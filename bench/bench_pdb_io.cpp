@@ -1,0 +1,157 @@
+// read_pdb and write_pdb on a 200,000-atom file, against fprintf of the same records and one fwrite.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "cli/fatal.hpp"
+#include "structure/fast_format.hpp"
+#include "structure/file.hpp"
+#include "structure/molecule.hpp"
+#include "structure/pdb_format.hpp"
+
+namespace ruvo::bench {
+
+namespace {
+
+constexpr const char* large_file = "large.pdb";
+
+const Molecule& large_molecule() {
+  static const Molecule molecule = [] {
+    Molecule m;
+    read_pdb(input_path(large_file).c_str(), m);
+    return m;
+  }();
+  return molecule;
+}
+
+// write_pdb's records through the named formats: same walk, same values, same choice of format.
+void fprintf_pdb(const char* path, const Molecule& molecule) {
+  File file = open_or_die(path, "w");
+  int i = 0;
+  for (const Segment& segment : molecule.segments) {
+    for (const Residue& residue : segment.residues) {
+      for (const Atom& atom : residue.atoms) {
+        const char* format = std::strlen(atom.name) > 3 ? atom_format_long : atom_format_short;
+        std::fprintf(file.get(), format, atom.ordinal, atom.name, residue.name, atom.chain_id, residue.number,
+                     double(molecule.coords[0][i]), double(molecule.coords[1][i]), double(molecule.coords[2][i]),
+                     double(atom.occupancy), double(atom.temperature_factor), segment.name, atom.element,
+                     atom.charge);
+        ++i;
+      }
+    }
+  }
+  std::fputs("END\n", file.get());
+}
+
+void count_atoms(benchmark::State& state, size_t bytes_per_iteration) {
+  state.SetItemsProcessed(state.iterations() * large_molecule().atom_count);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes_per_iteration));
+}
+
+void BM_read_pdb(benchmark::State& state) {
+  const std::string path = input_path(large_file);
+  const size_t bytes = read_whole_file(path.c_str()).size();
+  int atoms = 0;
+  for (auto _ : state) {
+    Molecule m;
+    read_pdb(path.c_str(), m);
+    atoms = m.atom_count;
+    benchmark::DoNotOptimize(m.coords[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * atoms);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+void BM_write_pdb(benchmark::State& state) {
+  const Molecule& molecule = large_molecule();
+  const std::string path = fresh_scratch("pdb_io") + "/write_pdb.pdb";
+  for (auto _ : state) write_pdb(path.c_str(), molecule);
+  count_atoms(state, read_whole_file(path.c_str()).size());
+  ::unlink(path.c_str());
+}
+
+void BM_write_fprintf(benchmark::State& state) {
+  const Molecule& molecule = large_molecule();
+  const std::string folder = fresh_scratch("pdb_io");
+  const std::string reference = folder + "/write_pdb.pdb";
+  const std::string path = folder + "/fprintf.pdb";
+  // The comparison is only fair if both write the same bytes.
+  write_pdb(reference.c_str(), molecule);
+  fprintf_pdb(path.c_str(), molecule);
+  const std::vector<char> expected = read_whole_file(reference.c_str());
+  if (read_whole_file(path.c_str()) != expected) {
+    state.SkipWithError("fprintf of the record formats differs from write_pdb's output");
+    remove_files_in(folder);
+    return;
+  }
+  for (auto _ : state) fprintf_pdb(path.c_str(), molecule);
+  count_atoms(state, expected.size());
+  remove_files_in(folder);
+}
+
+void BM_write_fwrite(benchmark::State& state) {
+  const Molecule& molecule = large_molecule();
+  const std::string folder = fresh_scratch("pdb_io");
+  const std::string reference = folder + "/write_pdb.pdb";
+  write_pdb(reference.c_str(), molecule);
+  const std::vector<char> bytes = read_whole_file(reference.c_str());
+  const std::string path = folder + "/fwrite.pdb";
+  for (auto _ : state) {
+    File file = open_or_die(path.c_str(), "w");
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+  }
+  count_atoms(state, bytes.size());
+  remove_files_in(folder);
+}
+
+// The formatting alone, into memory: write_pdb's record writer against snprintf of the formats.
+template <bool fast>
+void BM_format_records(benchmark::State& state) {
+  const Molecule& molecule = large_molecule();
+  std::vector<char> buffer(static_cast<size_t>(molecule.atom_count) * 128 + 16 * fast_format_max_field);
+  size_t written = 0;
+  for (auto _ : state) {
+    char* out = buffer.data();
+    int i = 0;
+    for (const Segment& segment : molecule.segments) {
+      for (const Residue& residue : segment.residues) {
+        for (const Atom& atom : residue.atoms) {
+          const float x = molecule.coords[0][i], y = molecule.coords[1][i], z = molecule.coords[2][i];
+          if constexpr (fast) {
+            out = put_atom_record(out, atom.ordinal, atom.name, residue.name, atom.chain_id, residue.number, x, y,
+                                  z, atom.occupancy, atom.temperature_factor, segment.name, atom.element,
+                                  atom.charge);
+          } else {
+            const char* format = std::strlen(atom.name) > 3 ? atom_format_long : atom_format_short;
+            out += std::snprintf(out, 128, format, atom.ordinal, atom.name, residue.name, atom.chain_id,
+                                 residue.number, double(x), double(y), double(z), double(atom.occupancy),
+                                 double(atom.temperature_factor), segment.name, atom.element, atom.charge);
+          }
+          ++i;
+        }
+      }
+    }
+    written = static_cast<size_t>(out - buffer.data());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  count_atoms(state, written);
+}
+
+BENCHMARK(BM_read_pdb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_write_pdb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_write_fprintf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_write_fwrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_format_records<true>)->Name("BM_format_put_atom_record")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_format_records<false>)->Name("BM_format_snprintf")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+}  // namespace ruvo::bench
+
+int main(int argc, char** argv) { return ruvo::bench::main(argc, argv); }
