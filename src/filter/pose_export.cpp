@@ -9,6 +9,7 @@
 #include "docking/pose.hpp"
 #include "structure/fast_format.hpp"
 #include "structure/file.hpp"
+#include "structure/fixed_columns.hpp"
 #include "structure/molecule.hpp"
 #include "structure/selection.hpp"
 
@@ -24,7 +25,7 @@ CoordinateBlock gather(const Selection& selection, const Molecule& molecule) {
 }
 
 // Tens of millions of lines: formatted into one buffer, byte for byte as
-// export_coordinate_line would print them, and written with one fwrite per buffer.
+// export_block_header and export_coordinate_line would print them, one fwrite per buffer.
 class LineWriter {
  public:
   explicit LineWriter(std::FILE* file) : file_(file), buffer_(1 << 20), out_(buffer_.data()) {}
@@ -37,10 +38,7 @@ class LineWriter {
   }
   void coordinates(float x, float y, float z) {
     make_room();
-    out_ = put_fixed(out_, x, 8, 3);
-    out_ = put_fixed(out_, y, 8, 3);
-    out_ = put_fixed(out_, z, 8, 3);
-    *out_++ = '\n';
+    out_ = put_coordinate_line(out_, x, y, z);
   }
   void flush() {
     std::fwrite(buffer_.data(), 1, out_ - buffer_.data(), file_);

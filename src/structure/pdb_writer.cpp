@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "structure/fast_format.hpp"
+#include "structure/fixed_columns.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_format.hpp"
@@ -13,80 +14,6 @@
 namespace ruvo {
 
 namespace {
-
-// Right-aligned 4-character texts of 0..9999 and of -0..-999, and zero-padded 3-digit
-// fractions: a field of a standard record is then a few table copies.
-struct RecordTables {
-  char positive[10000][4];
-  char negative[1000][4];
-  char thousandths[1000][4];
-  RecordTables() {
-    for (int v = 0; v < 10000; ++v) {
-      char text[8];
-      std::snprintf(text, sizeof text, "%4d", v);
-      std::memcpy(positive[v], text, 4);
-      if (v < 1000) {
-        std::snprintf(text, sizeof text, "%3d", v);
-        negative[v][0] = ' ';
-        std::memcpy(negative[v] + 1, text, 3);
-        // The minus sign goes right before the first digit.
-        int first = 1;
-        while (negative[v][first] == ' ') ++first;
-        negative[v][first - 1] = '-';
-        std::snprintf(text, sizeof text, "%03d", v);
-        std::memcpy(thousandths[v], text, 4);
-      }
-    }
-  }
-};
-const RecordTables tables;
-
-// The value scaled by 10^decimals, rounded to an integer with ties to even: a float times
-// 1000 or 100 is exact in double, and adding and removing 1.5 * 2^52 rounds it in the
-// default rounding mode, as printf does.
-inline double scaled_round(float value, double scale) {
-  constexpr double magic = 6755399441055744.0;
-  const double scaled = double(value) * scale;
-  return (scaled + magic) - magic;
-}
-
-// "%8.3f" into 8 columns; false when the value would not fit them (or is not finite).
-inline bool put_coordinate(char* out, float value) {
-  const double n = scaled_round(value, 1000.0);
-  if (std::signbit(value)) {
-    if (!(n > -1000000.0)) return false;
-    const int m = -static_cast<int>(n);
-    std::memcpy(out, tables.negative[m / 1000], 4);
-    out[4] = '.';
-    std::memcpy(out + 5, tables.thousandths[m % 1000], 3);
-  } else {
-    if (!(n < 10000000.0)) return false;
-    const int m = static_cast<int>(n);
-    std::memcpy(out, tables.positive[m / 1000], 4);
-    out[4] = '.';
-    std::memcpy(out + 5, tables.thousandths[m % 1000], 3);
-  }
-  return true;
-}
-
-// "%6.2f" into 6 columns.
-inline bool put_hundredths(char* out, float value) {
-  const double n = scaled_round(value, 100.0);
-  if (std::signbit(value)) {
-    if (!(n > -10000.0)) return false;
-    const int m = -static_cast<int>(n);
-    std::memcpy(out, tables.negative[m / 100] + 1, 3);
-    out[3] = '.';
-    std::memcpy(out + 4, tables.thousandths[m % 100] + 1, 2);
-  } else {
-    if (!(n < 100000.0)) return false;
-    const int m = static_cast<int>(n);
-    std::memcpy(out, tables.positive[m / 100] + 1, 3);
-    out[3] = '.';
-    std::memcpy(out + 4, tables.thousandths[m % 100] + 1, 2);
-  }
-  return true;
-}
 
 inline int short_length(const char* text, int limit) {
   int n = 0;
@@ -115,18 +42,18 @@ char* put_standard_record(char* out, int ordinal, const char* atom_name, const c
   const int extra = ordinal > 999999 ? (ordinal > 9999999 ? -1 : 2) : ordinal > 99999 ? 1 : 0;
   if (extra < 0) return nullptr;
   char* const r = out + extra;
-  if (!put_coordinate(r + 30, x) || !put_coordinate(r + 38, y) || !put_coordinate(r + 46, z) ||
-      !put_hundredths(r + 54, occupancy) || !put_hundredths(r + 60, temperature_factor))
+  if (!put_coordinate_columns(r + 30, x) || !put_coordinate_columns(r + 38, y) || !put_coordinate_columns(r + 46, z) ||
+      !put_hundredths_columns(r + 54, occupancy) || !put_hundredths_columns(r + 60, temperature_factor))
     return nullptr;
   std::memcpy(out, "ATOM  ", 6);
   if (ordinal >= 10000) {
     // The thousands (10 to 9999) take the 2 to 4 columns before the last three digits.
     const int thousands = ordinal / 1000;
-    std::memcpy(out + 6, tables.positive[thousands] + 2 - extra, 2 + extra);
-    std::memcpy(r + 8, tables.thousandths[ordinal % 1000], 3);
+    std::memcpy(out + 6, fixed_column_tables.positive[thousands] + 2 - extra, 2 + extra);
+    std::memcpy(r + 8, fixed_column_tables.thousandths[ordinal % 1000], 3);
   } else {
     out[6] = ' ';
-    std::memcpy(out + 7, tables.positive[ordinal], 4);
+    std::memcpy(out + 7, fixed_column_tables.positive[ordinal], 4);
   }
   if (name_length > 3) {
     r[11] = ' ';
@@ -141,7 +68,7 @@ char* put_standard_record(char* out, int ordinal, const char* atom_name, const c
   // A record that ended before the chain column leaves NUL; a NUL byte in a PDB file breaks
   // viewers, so it is written as the blank it stands for.
   r[21] = chain_id == '\0' ? ' ' : chain_id;
-  std::memcpy(r + 22, residue_number < 0 ? tables.negative[-residue_number] : tables.positive[residue_number], 4);
+  std::memcpy(r + 22, residue_number < 0 ? fixed_column_tables.negative[-residue_number] : fixed_column_tables.positive[residue_number], 4);
   std::memcpy(r + 26, "    ", 4);
   std::memcpy(r + 66, "      ", 6);
   put_left4(r + 72, segment_name, segment_length);

@@ -1,0 +1,86 @@
+// Fixed-width number columns from tables: the bytes of "%8.3f", "%6.2f" and small "%4d" fields
+// for the values that fit their columns, without printf.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+
+#include "structure/fast_format.hpp"
+
+namespace ruvo {
+
+// Right-aligned 4-character texts of 0..9999 and of -0..-999, and zero-padded 3-digit numbers.
+struct FixedColumnTables {
+  char positive[10000][4];
+  char negative[1000][4];
+  char thousandths[1000][4];
+  FixedColumnTables();
+};
+extern const FixedColumnTables fixed_column_tables;
+
+// The value scaled by 10^decimals, rounded to an integer with ties to even: a float times
+// 1000 or 100 is exact in double, and adding and removing 1.5 * 2^52 rounds it in the
+// default rounding mode, as printf does.
+inline double scaled_round(float value, double scale) {
+  constexpr double magic = 6755399441055744.0;
+  const double scaled = double(value) * scale;
+  return (scaled + magic) - magic;
+}
+
+// "%8.3f" into exactly 8 columns; false, with nothing promised about out, when the value
+// needs more (or is not finite).
+inline bool put_coordinate_columns(char* out, float value) {
+  const FixedColumnTables& t = fixed_column_tables;
+  const double n = scaled_round(value, 1000.0);
+  // printf writes the sign of the value, so -0.0004 is "-0.000".
+  if (std::signbit(value)) {
+    if (!(n > -1000000.0)) return false;
+    const int m = -static_cast<int>(n);
+    std::memcpy(out, t.negative[m / 1000], 4);
+    out[4] = '.';
+    std::memcpy(out + 5, t.thousandths[m % 1000], 3);
+  } else {
+    if (!(n < 10000000.0)) return false;
+    const int m = static_cast<int>(n);
+    std::memcpy(out, t.positive[m / 1000], 4);
+    out[4] = '.';
+    std::memcpy(out + 5, t.thousandths[m % 1000], 3);
+  }
+  return true;
+}
+
+// "%6.2f" into exactly 6 columns, or false.
+inline bool put_hundredths_columns(char* out, float value) {
+  const FixedColumnTables& t = fixed_column_tables;
+  const double n = scaled_round(value, 100.0);
+  if (std::signbit(value)) {
+    if (!(n > -10000.0)) return false;
+    const int m = -static_cast<int>(n);
+    std::memcpy(out, t.negative[m / 100] + 1, 3);
+    out[3] = '.';
+    std::memcpy(out + 4, t.thousandths[m % 100] + 1, 2);
+  } else {
+    if (!(n < 100000.0)) return false;
+    const int m = static_cast<int>(n);
+    std::memcpy(out, t.positive[m / 100] + 1, 3);
+    out[3] = '.';
+    std::memcpy(out + 4, t.thousandths[m % 100] + 1, 2);
+  }
+  return true;
+}
+
+// One "%8.3f%8.3f%8.3f\n" line (room for 4 * fast_format_max_field bytes); returns its end.
+inline char* put_coordinate_line(char* out, float x, float y, float z) {
+  if (put_coordinate_columns(out, x) && put_coordinate_columns(out + 8, y) && put_coordinate_columns(out + 16, z)) {
+    out[24] = '\n';
+    return out + 25;
+  }
+  // A value that widens its field, or is not a number.
+  out = put_fixed(out, x, 8, 3);
+  out = put_fixed(out, y, 8, 3);
+  out = put_fixed(out, z, 8, 3);
+  *out++ = '\n';
+  return out;
+}
+
+}  // namespace ruvo
