@@ -2,7 +2,7 @@
 BUILD_DIR   ?= build/release
 BENCH_DIR   ?= build/bench
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES    := cmake g++ make googletest libgtest-dev libbenchmark-dev
+PACKAGES    := cmake g++ googletest libgtest-dev libbenchmark-dev liblapack-dev
 EXAMPLE_OUT := out/example
 
 .PHONY: all run test bench deps clean

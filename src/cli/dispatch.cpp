@@ -6,16 +6,9 @@
 #include "filter/docking_filter.hpp"
 #include "filter/pose_export.hpp"
 #include "filter/structure_list.hpp"
+#include "membrane/alignment.hpp"
 
 namespace ruvo {
-
-namespace {
-
-[[noreturn]] void not_available(const char* what) {
-  throw FatalError(exit_bad_command_line, format_message("ruvo: %s is not available in this version\n", what));
-}
-
-}  // namespace
 
 int run(int argc, char** argv) {
   if (argc <= 1) usage_exit(0);
@@ -34,7 +27,9 @@ int run(int argc, char** argv) {
     case mode_structure_list:
       run_structure_list(options);
       return exit_ok;
-    case mode_membrane_alignment: not_available("the membrane alignment (-i)");
+    case mode_membrane_alignment:
+      run_membrane_alignment(options);
+      return exit_ok;
     default:
       // No run selected is a failure, not a success.
       std::fputs("Something's wrong with the command line argument.\n", stdout);

@@ -1,0 +1,112 @@
+// align_to_membrane and run_membrane_alignment: axis and angle from the plane slopes.
+#include "membrane/alignment.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "structure/molecule.hpp"
+
+namespace ruvo {
+
+namespace {
+
+struct PlaneAxis {
+  float ux, uy, tilt;
+};
+
+// Unsigned axis components and the tilt of the plane z = a·x + b·y + c. A horizontal plane
+// (a = b = 0) has no axis: it contributes (0, 0).
+PlaneAxis plane_axis(float a, float b) {
+  if (a == 0 && b == 0) return {0, 0, static_cast<float>(std::asin(-0.0))};
+  const double aa = double(a) * a, bb = double(b) * b;
+  PlaneAxis p;
+  p.ux = static_cast<float>(1 / std::sqrt(aa / bb + 1));
+  p.uy = static_cast<float>(1 / std::sqrt(bb / aa + 1));
+  p.tilt = static_cast<float>(std::asin(-std::sqrt(aa + bb) / std::sqrt(aa + 1 + bb)));
+  return p;
+}
+
+}  // namespace
+
+MembraneRotation membrane_rotation(const PlaneFit& plane_fit) {
+  MembraneRotation r;
+  const float a1 = plane_fit.plane1[0], b1 = plane_fit.plane1[1];
+  const PlaneAxis p1 = plane_axis(a1, b1);
+  float ux, uy, angle;
+  // The axis carries the signs of the slopes, so that the upward normal (-a, -b, 1) is turned
+  // onto z whatever the quadrant of the tilt.
+  if (plane_fit.two_planes == 0) {
+    ux = b1 < 0 ? -p1.ux : p1.ux;
+    uy = a1 > 0 ? -p1.uy : p1.uy;
+    angle = p1.tilt;
+  } else {
+    const float a2 = plane_fit.plane2[0], b2 = plane_fit.plane2[1];
+    const PlaneAxis p2 = plane_axis(a2, b2);
+    const float ux1 = b1 > 0 ? -p1.ux : p1.ux, uy1 = a1 < 0 ? -p1.uy : p1.uy;
+    const float ux2 = b2 > 0 ? -p2.ux : p2.ux, uy2 = a2 < 0 ? -p2.uy : p2.uy;
+    ux = static_cast<float>(double(ux1) + ux2);
+    uy = static_cast<float>(double(uy1) + uy2);
+    const float length = static_cast<float>(std::sqrt(double(ux) * ux + double(uy) * uy));
+    if (length != 0) {
+      ux = static_cast<float>(double(ux) / length);
+      uy = static_cast<float>(double(uy) / length);
+    }
+    angle = static_cast<float>(-(double(p1.tilt) + p2.tilt) / 2.0);
+  }
+  if (ux == 0 && uy == 0) return r;  // level already: no rotation, and no negative zeros
+  r.angle = angle;
+  r.axis[0] = ux;
+  r.axis[1] = uy;
+  r.axis[2] = 0;
+  return r;
+}
+
+void rotate_about_axis(const float in[3], float out[3], float angle, const float axis[3]) {
+  const double c = std::cos(double(angle)), s = std::sin(double(angle));
+  const double ux = axis[0], uy = axis[1], uz = axis[2];
+  const float m[3][3] = {
+      {static_cast<float>(1 + (1 - c) * (ux * ux - 1)), static_cast<float>((1 - c) * ux * uy - s * uz),
+       static_cast<float>((1 - c) * ux * uz + s * uy)},
+      {static_cast<float>((1 - c) * ux * uy + s * uz), static_cast<float>(1 + (1 - c) * (uy * uy - 1)),
+       static_cast<float>((1 - c) * uy * uz - s * ux)},
+      {static_cast<float>((1 - c) * ux * uz - s * uy), static_cast<float>((1 - c) * uy * uz + s * ux),
+       static_cast<float>(1 + (1 - c) * (uz * uz - 1))}};
+  for (int row = 0; row < 3; ++row)
+    out[row] = static_cast<float>((double(m[row][0]) * in[0] + double(m[row][1]) * in[1]) + double(m[row][2]) * in[2]);
+}
+
+void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
+  const MembraneRotation r = membrane_rotation(plane_fit);
+  std::printf(angle_line, double(r.angle), double(r.axis[0]), double(r.axis[1]), double(r.axis[2]));
+  float sum[3] = {0, 0, 0};
+  for (int i = 0; i < molecule.atom_count; ++i) {
+    sum[0] = static_cast<float>(double(sum[0]) + molecule.xs[i]);
+    sum[1] = static_cast<float>(double(sum[1]) + molecule.ys[i]);
+    sum[2] = static_cast<float>(double(sum[2]) + molecule.zs[i]);
+  }
+  float centroid[3];
+  for (int axis = 0; axis < 3; ++axis) centroid[axis] = static_cast<float>(double(sum[axis]) / molecule.atom_count);
+  if (r.axis[0] == 0 && r.axis[1] == 0) return;
+  for (int i = 0; i < molecule.atom_count; ++i) {
+    const float d[3] = {static_cast<float>(double(molecule.xs[i]) - centroid[0]),
+                        static_cast<float>(double(molecule.ys[i]) - centroid[1]),
+                        static_cast<float>(double(molecule.zs[i]) - centroid[2])};
+    float rotated[3];
+    rotate_about_axis(d, rotated, r.angle, r.axis);
+    molecule.xs[i] = molecule.coords[0][i] = static_cast<float>(double(rotated[0]) + centroid[0]);
+    molecule.ys[i] = molecule.coords[1][i] = static_cast<float>(double(rotated[1]) + centroid[1]);
+    molecule.zs[i] = molecule.coords[2][i] = static_cast<float>(double(rotated[2]) + centroid[2]);
+  }
+}
+
+void run_membrane_alignment(const RunOptions& options) {
+  Molecule molecule;
+  read_pdb(options.align_input, molecule);
+  write_pdb(structure_as_read_file, molecule);
+  PlaneFit plane_fit;
+  fit_membrane_planes(options, molecule, plane_fit);
+  align_to_membrane(molecule, plane_fit);
+  write_pdb(options.align_output, molecule);
+}
+
+}  // namespace ruvo

@@ -1,0 +1,25 @@
+// The -i run: the structure turned about its centroid so that the membrane lies in the xy plane.
+#pragma once
+
+#include "cli/run_options.hpp"
+#include "membrane/plane_fit.hpp"
+#include "structure/molecule.hpp"
+
+namespace ruvo {
+
+constexpr const char* structure_as_read_file = "testpread";
+constexpr const char* angle_line = "Angle:%8.3f; vector: %8.3f, %8.3f, %8.3f\n";
+
+// The rotation derived from the planes: angle in radians and a unit axis with uz = 0, or
+// angle 0 and axis (0, 0, 0) when the membrane is already level.
+struct MembraneRotation {
+  float angle = 0;
+  float axis[3] = {};
+};
+MembraneRotation membrane_rotation(const PlaneFit& plane_fit);
+
+void rotate_about_axis(const float in[3], float out[3], float angle, const float axis[3]);
+void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit);
+void run_membrane_alignment(const RunOptions& options);
+
+}  // namespace ruvo

@@ -1,0 +1,82 @@
+// fit_membrane_planes and fit_plane: the normal equations inverted with LAPACK.
+#include "membrane/plane_fit.hpp"
+
+#include <string>
+#include <vector>
+
+#include "cli/fatal.hpp"
+
+extern "C" {
+void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
+void sgetri_(const int* n, float* a, const int* lda, const int* ipiv, float* work, const int* lwork, int* info);
+}
+
+namespace ruvo {
+
+void fit_plane(int n, const float* x, const float* y, const float* z, float* a, float* b, float* c) {
+  // Each step in double, each sum kept in float.
+  float sx = 0, sy = 0, sz = 0, sxx = 0, syy = 0, sxy = 0, sxz = 0, syz = 0;
+  for (int i = 0; i < n; ++i) {
+    sx = static_cast<float>(double(sx) + x[i]);
+    sy = static_cast<float>(double(sy) + y[i]);
+    sz = static_cast<float>(double(sz) + z[i]);
+    sxx = static_cast<float>(double(sxx) + double(x[i]) * x[i]);
+    syy = static_cast<float>(double(syy) + double(y[i]) * y[i]);
+    sxy = static_cast<float>(double(sxy) + double(x[i]) * y[i]);
+    sxz = static_cast<float>(double(sxz) + double(x[i]) * z[i]);
+    syz = static_cast<float>(double(syz) + double(y[i]) * z[i]);
+  }
+  // Column-major with leading dimension 3; symmetric, so row order is the same array.
+  float matrix[9] = {sxx, sxy, sx, sxy, syy, sy, sx, sy, static_cast<float>(n)};
+  const int three = 3;
+  int pivots[3] = {};
+  int info = 0;
+  sgetrf_(&three, &three, matrix, &three, pivots, &info);
+  if (info != 0) throw FatalError(exit_bad_command_line, "Error in matrix inverse - step 1\n", stdout);
+  float work[3] = {};
+  sgetri_(&three, matrix, &three, pivots, work, &three, &info);
+  if (info != 0) throw FatalError(exit_bad_command_line, "Error in matrix inverse - step 2\n", stdout);
+  auto inverse = [&matrix](int row, int column) { return double(matrix[(column - 1) * 3 + (row - 1)]); };
+  *a = static_cast<float>(inverse(1, 1) * sxz + inverse(1, 2) * syz + inverse(1, 3) * sz);
+  *b = static_cast<float>(inverse(2, 1) * sxz + inverse(2, 2) * syz + inverse(2, 3) * sz);
+  *c = static_cast<float>(inverse(3, 1) * sxz + inverse(3, 2) * syz + inverse(3, 3) * sz);
+}
+
+namespace {
+
+void fit_selection(const Selection& selection, const Molecule& molecule, float plane[3]) {
+  std::vector<float> x(selection.count), y(selection.count), z(selection.count);
+  for (int i = 0; i < selection.count; ++i) {
+    const int index = selection.ordinals[i] - 1;
+    x[i] = molecule.xs[index];
+    y[i] = molecule.ys[index];
+    z[i] = molecule.zs[index];
+  }
+  fit_plane(selection.count, x.data(), y.data(), z.data(), &plane[0], &plane[1], &plane[2]);
+}
+
+}  // namespace
+
+void fit_membrane_planes(const RunOptions& options, const Molecule& molecule, PlaneFit& plane_fit) {
+  plane_fit.two_planes = 0;
+  // The first selection is evaluated twice, so its echo line appears twice; every echo comes
+  // before any count is tested.
+  Selection scratch;
+  select_atoms(options.selection1, scratch, molecule);
+  select_atoms(options.selection1, plane_fit.plane1_selection, molecule);
+  if (options.selection2_given) select_atoms(options.selection2, plane_fit.plane2_selection, molecule);
+  if (plane_fit.plane1_selection.count < 3) {
+    std::string message = format_message("Not enough atoms to define a plan (%d)\n", scratch.count);
+    message += format_message("Not enough atoms to define a plan (%d)\n", plane_fit.plane1_selection.count);
+    throw FatalError(exit_bad_command_line, message, stdout);
+  }
+  if (options.selection2_given && plane_fit.plane2_selection.count < 3)
+    throw FatalError(exit_bad_command_line, "Not enough atoms to define a plan\n", stdout);
+  fit_selection(plane_fit.plane1_selection, molecule, plane_fit.plane1);
+  if (options.selection2_given) {
+    fit_selection(plane_fit.plane2_selection, molecule, plane_fit.plane2);
+    plane_fit.two_planes = 1;
+  }
+}
+
+}  // namespace ruvo
