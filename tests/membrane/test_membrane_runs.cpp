@@ -176,7 +176,7 @@ TEST(MembraneRuns, MarkerPlanesAreLevelAfterTiltsInEveryQuadrant) {
 // double precision from an independent fit.
 TEST(MembraneRuns, LipidBilayerTurnedAsItsTwoLeafletPlanesSay) {
   Molecule original;
-  read_pdb((fs::path(RUVO_TEST_DATA) / "charmmgui-popc28" / "popc28_step5_charmm2omm.pdb").c_str(), original);
+  read_pdb((fs::path(RUVO_EXAMPLES) / "popc28_bilayer.pdb").c_str(), original);
   const char* upper = "/MEMB/@([1-9]|1[0-4])/P";
   const char* lower = "/MEMB/@(1[5-9]|2[0-8])/P";
   for (double phi : {45.0, 135.0, 225.0, 315.0}) {
