@@ -5,7 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+
+#include "cli/fatal.hpp"
+#include "structure/wildcard.hpp"
 
 namespace ruvo {
 
@@ -24,24 +28,51 @@ void split_pattern(const char* pattern, std::string& segment, std::string& resid
   }
 }
 
-bool matches(const std::string& part, const char* text) { return fnmatch(part.c_str(), text, FNM_EXTMATCH) == 0; }
+// One part of a pattern. Plain wildcards go to fnmatch; the extended forms go to a matcher
+// that gives fnmatch's answers without its search, which takes time exponential in their
+// number and recursion as deep as their nesting (a few dozen groups hang it, a few thousand
+// nested ones overflow the stack).
+class PartMatcher {
+ public:
+  PartMatcher(const std::string& part, const char* pattern) : part_(part) {
+    if (!has_extended_form(part)) return;
+    if (part.size() > max_extended_pattern_length) {
+      const std::string shown = std::string(pattern).substr(0, 60);
+      throw FatalError(exit_bad_command_line,
+                       format_message("Selection pattern too complex: a part with extended patterns may hold at "
+                                      "most %zu characters (%s%s)\n",
+                                      max_extended_pattern_length, shown.c_str(),
+                                      shown.size() < std::string(pattern).size() ? "..." : ""));
+    }
+    extended_.emplace(part);
+  }
+  bool matches(const char* text) {
+    return extended_ ? extended_->matches(text) : fnmatch(part_.c_str(), text, FNM_EXTMATCH) == 0;
+  }
+
+ private:
+  std::string part_;
+  std::optional<WildcardMatcher> extended_;
+};
 
 }  // namespace
 
 void select_atoms(const char* pattern, Selection& selection, const Molecule& molecule) {
   std::string segment_part, residue_part, atom_part;
   split_pattern(pattern, segment_part, residue_part, atom_part);
+  PartMatcher segment_matcher(segment_part, pattern), residue_matcher(residue_part, pattern),
+      atom_matcher(atom_part, pattern);
   std::vector<int> scratch;
   scratch.reserve(static_cast<size_t>(molecule.atom_count));
   char number[16];
   // Matching has no side effects, so each segment and each residue is tested once, not per atom.
   for (const Segment& segment : molecule.segments) {
-    if (!matches(segment_part, segment.name)) continue;
+    if (!segment_matcher.matches(segment.name)) continue;
     for (const Residue& residue : segment.residues) {
       std::snprintf(number, sizeof number, "%d", residue.number);
-      if (!matches(residue_part, number)) continue;
+      if (!residue_matcher.matches(number)) continue;
       for (const Atom& atom : residue.atoms)
-        if (matches(atom_part, atom.name)) scratch.push_back(atom.ordinal);
+        if (atom_matcher.matches(atom.name)) scratch.push_back(atom.ordinal);
     }
   }
   selection.ordinals.assign(scratch.begin(), scratch.end());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/fatal.hpp"
 #include "structure/selection.hpp"
 #include "test_util.hpp"
 
@@ -118,6 +119,40 @@ TEST(SelectAtoms, SecondSelectionReplacesTheFirst) {
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(selection.count, 1);
   EXPECT_EQ(selection.ordinals, std::vector<int>{16});
+}
+
+TEST(SelectAtoms, ExtendedPatternsTooLongAreRefused) {
+  const Molecule m = selection_molecule();
+  std::string deep = "/*/*/";
+  for (int i = 0; i < 30000; ++i) deep += "@(";
+  deep += "CA";
+  for (int i = 0; i < 30000; ++i) deep += ")";
+  Selection selection;
+  try {
+    select_atoms(deep.c_str(), selection, m);
+    FAIL() << "no stop";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.status, exit_bad_command_line);
+    EXPECT_EQ(std::string(e.what()),
+              "Selection pattern too complex: a part with extended patterns may hold at most 1024 characters (" +
+                  deep.substr(0, 60) + "...)\n");
+  }
+  // Up to the limit they are matched, however many groups they hold; plain wildcards have no limit.
+  std::string nested = "/*/*/", plain = "/*/*/" + std::string(100000, '*') + "CA";
+  for (int i = 0; i < 255; ++i) nested += "@(";
+  nested += "CA";
+  for (int i = 0; i < 255; ++i) nested += ")";
+  std::string many = "/*/*/";
+  for (int i = 0; i < 40; ++i) many += "*(*)";
+  many += "A";
+  ::testing::internal::CaptureStdout();
+  select_atoms(nested.c_str(), selection, m);
+  EXPECT_EQ(selection.count, 7);
+  select_atoms(plain.c_str(), selection, m);
+  EXPECT_EQ(selection.count, 7);
+  select_atoms(many.c_str(), selection, m);
+  EXPECT_EQ(selection.count, 7);
+  ::testing::internal::GetCapturedStdout();
 }
 
 }  // namespace ruvo

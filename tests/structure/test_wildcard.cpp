@@ -1,0 +1,93 @@
+// WildcardMatcher against the C library's fnmatch, and on patterns fnmatch cannot finish.
+#include <gtest/gtest.h>
+
+#include <fnmatch.h>
+
+#include <random>
+#include <string>
+
+#include "structure/wildcard.hpp"
+
+namespace ruvo {
+
+namespace {
+
+const char* const texts[] = {"", "a", "b", "ab", "ba", "aaa", "a1", "-1", "A", "[", "]", "(", ")", "|",
+                             "\\", "!", "ab-", "1234", "aba", "*", "?", ":", "z", "a]", "[a", "-999", "CA"};
+
+int openers(const std::string& p) {
+  int n = 0;
+  for (size_t i = 0; i + 1 < p.size(); ++i)
+    if (std::string("?*+@!").find(p[i]) != std::string::npos && p[i + 1] == '(') ++n;
+  return n;
+}
+
+void expect_same_as_fnmatch(const std::string& pattern) {
+  WildcardMatcher matcher(pattern);
+  for (const char* text : texts)
+    ASSERT_EQ(matcher.matches(text), fnmatch(pattern.c_str(), text, FNM_EXTMATCH) == 0)
+        << "pattern '" << pattern << "' text '" << text << "'";
+}
+
+}  // namespace
+
+TEST(WildcardMatcher, NamedPatternsAgreeWithFnmatch) {
+  // Wildcards, brackets with classes, ranges, escapes and unterminated forms, the extended
+  // forms nested, empty and malformed.
+  const char* patterns[] = {
+      "*", "?", "a*", "*a", "a?b", "\\*", "\\", "a\\", "[ab]", "[!a]", "[^a]", "[]a]", "[!]a]", "[a-c]", "[c-a]",
+      "[a-]", "[-a]", "[[:alpha:]]", "[[:digit:]-]", "[[:foo:]]", "[[:alpha:]", "[[=a=]]", "[[.a.]]", "[[.ab.]]",
+      "[[.a.]-c]", "[a-[.c.]]", "[a-\\]]", "[\\]a]", "[", "[a", "a[", "@(a|b)", "@(a|b)*", "*(a)", "+(a)", "?(a)b",
+      "!(a)", "!(a|b)", "!(*)", "@()", "@(", "@(a", "@(a|", "@(a)(", "*(a|b)c", "+(a|ab)", "@(a|@(b|c))",
+      "!(!(a))", "*(*(a))", "@([)])", "@([)]|a)", "@(a\\|b)", "@(a\\)b)", "*@(a)", "*?(a)", "**(a)b", "*!(a)",
+      "!(a)*", "?(a)?(b)", "@(*)", "+(*)", "+(?|?" "?)", "!(-*)", "@(1[5-9]|2[0-8])", "+([0-9])", "C@(A|B)", "!(5)",
+      "@(a))", "a)", "(a)", "|a", "*(|a)", "@(|)", "+()", "[[:alpha:][:digit:]]", "[![:alpha:]]", "*[", "*\\",
+      "*[a", "*@(", "?(", "x*(a)*(b)", "[a-z]*(1)"};
+  for (const char* p : patterns) expect_same_as_fnmatch(p);
+}
+
+TEST(WildcardMatcher, RandomPatternsAgreeWithFnmatch) {
+  std::mt19937 random(20261222);
+  const char* tokens[] = {"*", "?", "a", "b", "A", "1", "-", "[", "]", "!", "^", "\\", "(", ")", "|", "@(",
+                          "*(", "+(", "?(", "!(", "[:alpha:]", "[:digit:]", "[:foo:]", "[=a=]", "[.a.]",
+                          "[.ab.]", "a-z", "[a-c]", "[!a]", "[]a]", "[^b]", ":", "=", ".", "z", "[:", ":]"};
+  const char alphabet[] = "ab1-*?[]!^\\()|@+:=.z";
+  for (int k = 0; k < 300000; ++k) {
+    std::string p;
+    if (k % 2 == 0) {
+      for (int i = 0, n = 1 + static_cast<int>(random() % 9); i < n; ++i) p += tokens[random() % std::size(tokens)];
+    } else {
+      for (int i = 0, n = 1 + static_cast<int>(random() % 16); i < n; ++i)
+        p += alphabet[random() % (sizeof alphabet - 1)];
+    }
+    if (openers(p) > 4) continue;  // keeps the C library's search short
+    expect_same_as_fnmatch(p);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(WildcardMatcher, PatternsThatHangTheSearchOfTheCLibrary) {
+  std::string stars, nots, nested;
+  for (int i = 0; i < 16; ++i) stars += "*(*)";
+  for (int i = 0; i < 30; ++i) nots += "!(A)";
+  for (int i = 0; i < 300; ++i) nested += "@(";
+  nested += "CA";
+  for (int i = 0; i < 300; ++i) nested += ")";
+  WildcardMatcher m1(stars + "Z"), m2(nots + "Z"), m3(nested);
+  EXPECT_FALSE(m1.matches("AAAA"));
+  EXPECT_TRUE(m1.matches("AAAZ"));
+  EXPECT_TRUE(m2.matches("BBBZ"));
+  EXPECT_TRUE(m2.matches("Z"));
+  EXPECT_TRUE(m3.matches("CA"));
+  EXPECT_FALSE(m3.matches("CB"));
+}
+
+TEST(WildcardMatcher, ExtendedFormsAreRecognised) {
+  EXPECT_TRUE(has_extended_form("C@(A|B)"));
+  EXPECT_TRUE(has_extended_form("!(5)"));
+  EXPECT_FALSE(has_extended_form("C[AB]*"));
+  EXPECT_FALSE(has_extended_form("(A)"));
+  EXPECT_FALSE(has_extended_form("A@"));
+}
+
+}  // namespace ruvo
