@@ -1,0 +1,309 @@
+// The bad-input table: every kind of outside text, broken in every common way, fed to the binary.
+// Each row states the exit status, the messages and the files the run leaves; files it was not
+// asked to write must come out as they went in.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_util.hpp"
+
+namespace fs = std::filesystem;
+
+namespace ruvo {
+
+namespace {
+
+const std::string ligand =
+    "ATOM      1  N   GLY B   1      10.000  -2.500   0.250  1.00 12.00      LIGB N\n"
+    "ATOM      2  CA  GLY B   1      11.250  -1.750   0.750  1.00 13.50      LIGB C\n"
+    "ATOM      3  O   HOH W   3       8.000   1.000   2.000  1.00 30.00      LIGB O\n";
+const std::string receptor =
+    "ATOM      1  CA  ALA A  10       1.000   2.000   0.500  1.00 10.00      RECA C\n"
+    "ATOM      2  CB  ALA A  10       1.500   2.500   1.000  1.00 10.00      RECA C\n";
+const std::string header = "128\t1.2\n0\t0\t0\nrec.pdb\t1.000\t2.000\t0.500\nlig.pdb\t10.000\t-1.000\t0.500\n";
+// Pose 1 is accepted by both criteria, pose 2 by neither.
+const std::string poses = "0\t0\t0\t0\t0\t0\t1500.250\n0\t0.9\t0\t0\t0\t64\t1400.000\n";
+const std::string docking = header + poses;
+const std::string distances = "# cross-link\n/RECA/10/CA:/LIGB/1/CA:12.5\n";
+const std::string long_text(100001, 'x');
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+constexpr const char* any_output = "\x01";
+
+struct Row {
+  Row(std::string name, std::map<std::string, std::string> files, std::vector<std::string> args, int status,
+      std::string err, std::vector<std::string> written, std::string out = any_output, std::string directory = "",
+      std::string unreadable = "")
+      : name(std::move(name)), files(std::move(files)), args(std::move(args)), status(status), err(std::move(err)),
+        written(std::move(written)), out(std::move(out)), directory(std::move(directory)),
+        unreadable(std::move(unreadable)) {}
+  std::string name;
+  std::map<std::string, std::string> files;  // written into the folder before the run
+  std::vector<std::string> args;
+  int status;
+  std::string err;                   // standard error, exactly
+  std::vector<std::string> written;  // files the run leaves besides its inputs
+  std::string out;                   // standard output, exactly, unless any_output
+  std::string directory;             // a directory standing where a file is expected
+  std::string unreadable;            // a file without read permission (run as an ordinary user)
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome run_binary(const fs::path& folder, const Row& row) {
+  const fs::path streams = folder.string() + ".streams";
+  fs::create_directories(streams);
+  std::vector<std::string> words = {"ruvo"};
+  words.insert(words.end(), row.args.begin(), row.args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int out = open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, 1);
+    dup2(err, 2);
+    // Permissions mean nothing to root: drop to an ordinary user for that row.
+    if (!row.unreadable.empty() && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    execv(RUVO_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome o;
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  o.out = read_file((streams / "out").string());
+  o.err = read_file((streams / "err").string());
+  return o;
+}
+
+std::set<std::string> files_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), folder).string());
+  return names;
+}
+
+void check(const Row& row) {
+  SCOPED_TRACE(row.name);
+  const fs::path folder = fs::path(::testing::TempDir()) / ("bad_" + row.name);
+  fs::remove_all(folder);
+  fs::remove_all(folder.string() + ".streams");
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::all);
+  for (const auto& [name, content] : row.files) write_fixture("bad_" + row.name + "/" + name, content);
+  if (!row.directory.empty()) fs::create_directories(folder / row.directory);
+  if (!row.unreadable.empty()) fs::permissions(folder / row.unreadable, fs::perms::none);
+
+  const Outcome o = run_binary(folder, row);
+  EXPECT_EQ(o.status, row.status);
+  EXPECT_EQ(o.err, row.err);
+  if (row.out != any_output) {
+    EXPECT_EQ(o.out, row.out);
+  }
+
+  std::set<std::string> expected;
+  for (const auto& [name, content] : row.files) expected.insert(name);
+  for (const auto& name : row.written) expected.insert(name);
+  EXPECT_EQ(files_in(folder), expected);
+  if (!row.unreadable.empty()) fs::permissions(folder / row.unreadable, fs::perms::owner_all);
+  for (const auto& [name, content] : row.files) EXPECT_EQ(read_file((folder / name).string()), content) << name;
+}
+
+std::map<std::string, std::string> with(std::map<std::string, std::string> files, const std::string& name,
+                                        const std::string& content) {
+  files[name] = content;
+  return files;
+}
+
+const std::vector<std::string> logs = {"config-acce.log", "config-reje.log"};
+std::vector<std::string> logs_and(std::vector<std::string> more) {
+  more.insert(more.end(), logs.begin(), logs.end());
+  return more;
+}
+
+}  // namespace
+
+TEST(BadInputs, PdbFiles) {
+  const std::map<std::string, std::string> base = {{"dock.out", docking}, {"rec.pdb", receptor}};
+  const std::vector<std::string> args = {"-z", "dock.out", "-l", "bad.pdb"};
+  const std::string none = "No ATOM or HETATM record in bad.pdb\n";
+  const std::string cut = ligand.substr(0, ligand.size() - 40);
+  const Row rows[] = {
+      {"pdb_missing", base, args, 99, " (EE) No such file or directory: bad.pdb\n", {}},
+      {"pdb_unreadable", with(base, "bad.pdb", ligand), args, 99, " (EE) Permission denied: bad.pdb\n", {}, any_output,
+       "", "bad.pdb"},
+      {"pdb_directory", base, args, 99, " (EE) Is a directory: bad.pdb\n", {}, any_output, "bad.pdb"},
+      {"pdb_empty", with(base, "bad.pdb", ""), args, 99, none, {}},
+      {"pdb_only_comments", with(base, "bad.pdb", "HEADER    NOTHING\nREMARK   1 no atoms\nEND\n"), args, 99, none, {}},
+      // A record cut short is an atom like any other: its missing fields are empty or zero.
+      {"pdb_truncated_record", with(base, "bad.pdb", cut), args, 0, "", logs_and({"config-1.pdb"})},
+      {"pdb_binary_garbage", with(base, "bad.pdb", std::string("\0\xff\xfe\x80", 4) + "ATOM\n\x01\x02\n"), args, 99, none,
+       {}},
+      {"pdb_nul_and_invalid_utf8_in_records",
+       with(base, "bad.pdb", "ATOM      1  \xe9\xff  GLY B   1  " + std::string(1, '\0') + "   1.000\n" + ligand), args, 0, "",
+       logs_and({"config-1.pdb"})},
+      {"pdb_crlf", with(base, "bad.pdb", crlf(ligand)), args, 0, "", logs_and({"config-1.pdb"})},
+      {"pdb_long_lines", with(base, "bad.pdb", "REMARK " + long_text + "\n" + ligand.substr(0, 79) + long_text + "\n"),
+       args, 0, "", logs_and({"config-1.pdb"})},
+      {"pdb_numbers_overflowing",
+       with(base, "bad.pdb", "HETATM123456  CA  GLY B   1     9.9e+999-9.9e+99   1.000 1e99999 20.00      LIGB C\n"),
+       args, 0, "", logs_and({"config-1.pdb"})},
+      {"pdb_nan_and_inf", with(base, "bad.pdb", "ATOM      1  CA  GLY B   1         nan    -inf     inf  1.00  0.00\n"),
+       args, 0, "", logs_and({"config-1.pdb"})},
+      {"pdb_serial_overflow", with(base, "bad.pdb", ligand + "ATOM  ***** CA  GLY B   1       1.000   2.000   3.000\n"),
+       args, 99, "Error in atom numbering (#4 - 0 (*****))\n", {}},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+TEST(BadInputs, DockingOutputs) {
+  const std::map<std::string, std::string> base = {{"lig.pdb", ligand}, {"rec.pdb", receptor}};
+  const std::vector<std::string> args = {"-z", "bad.out"};
+  const std::string malformed = "Malformed header in bad.out\n";
+  const Row rows[] = {
+      {"dock_missing", base, args, 99, " (EE) No such file or directory: bad.out\n", {}},
+      {"dock_unreadable", with(base, "bad.out", docking), args, 99, " (EE) Permission denied: bad.out\n", {}, any_output,
+       "", "bad.out"},
+      {"dock_directory", base, args, 99, " (EE) Is a directory: bad.out\n", {}, any_output, "bad.out"},
+      {"dock_empty", with(base, "bad.out", ""), args, 99, malformed, {}},
+      {"dock_only_comments", with(base, "bad.out", "# docking output\n# nothing yet\n"), args, 99, malformed, {}},
+      {"dock_truncated_record", with(base, "bad.out", header + "0\t0\t0\t0\t0\t0\t1\n0.5\t0.1\t0.2\t3"), args, 99,
+       "Malformed pose record #2 in bad.out\n", {}},
+      {"dock_binary_garbage", with(base, "bad.out", std::string("\0\xff\xfe\x01\x02", 5) + "garbage\n"), args, 99,
+       malformed, {}},
+      {"dock_invalid_utf8_file_name", with(base, "bad.out", "128 1.2\n0 0 0\n\xff\xfe.pdb 1 2 3\nlig.pdb 4 5 6\n"),
+       args, 99, " (EE) No such file or directory: \xff\xfe.pdb\n", {}},
+      {"dock_crlf", with(base, "bad.out", crlf(docking)), args, 0, "", logs_and({"config-1.pdb"})},
+      {"dock_long_file_name",
+       with(base, "bad.out", "128 1.2\n0 0 0\nrec.pdb 1 2 3\n" + long_text + " 4 5 6\n" + poses), args, 99,
+       " (EE) File name too long: " + long_text + "\n", {}},
+      {"dock_long_line_overridden",
+       with(base, "bad.out", "128 1.2\n0 0 0\nrec.pdb 1 2 3\n" + long_text + " 4 5 6\n" + poses),
+       {"-z", "bad.out", "-l", "lig.pdb"}, 0, "", logs_and({"config-1.pdb"})},
+      // Out-of-range numbers become infinities (reals) or the C library's conversion (integers);
+      // they make wild poses, never a crash.
+      {"dock_numbers_overflowing",
+       with(base, "bad.out", header + "1e40\t0\t0\t0\t0\t99999999999\t1e999\n0\t0\t0\t0\t0\t0\t-1e999\n"), args, 0, "",
+       logs_and({"config-2.pdb"})},
+      {"dock_nan_and_inf", with(base, "bad.out", header + "nan\tnan\t0\t0\t0\t0\tinf\n0\t0\tinf\t0\t0\t0\tnan\n"), args,
+       0, "", logs},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+TEST(BadInputs, DistanceFiles) {
+  const std::map<std::string, std::string> base = {{"dock.out", docking}, {"lig.pdb", ligand}, {"rec.pdb", receptor}};
+  const std::vector<std::string> args = {"-z", "dock.out", "-d", "bad.txt"};
+  const std::string progress = "/RECA/10/CA => 1\n/LIGB/1/CA => 1\nGot atom #1 for /RECA/10/CA in rec.pdb\n"
+                               "Got atom #2 for /LIGB/1/CA in lig.pdb\n";
+  auto wrong = [](int k) { return "wrong number of atoms (!=1) selected in selection # " + std::to_string(k) + "\n"; };
+  const Row rows[] = {
+      {"dist_missing", base, args, 99, " (EE) No such file or directory: bad.txt\n", logs, ""},
+      {"dist_unreadable", with(base, "bad.txt", distances), args, 99, " (EE) Permission denied: bad.txt\n", logs, "",
+       "", "bad.txt"},
+      {"dist_directory", base, args, 99, " (EE) Is a directory: bad.txt\n", logs, "", "bad.txt"},
+      // No restraint: every pose is accepted.
+      {"dist_empty", with(base, "bad.txt", ""), args, 0, "", logs_and({"config-1.pdb", "config-2.pdb"}), ""},
+      {"dist_only_comments", with(base, "bad.txt", "# none\n#\n"), args, 0, "",
+       logs_and({"config-1.pdb", "config-2.pdb"}), ""},
+      {"dist_truncated_record", with(base, "bad.txt", "/RECA/10/CA:/LIG"), args, 98, wrong(1), logs},
+      {"dist_binary_garbage", with(base, "bad.txt", std::string("\xff\xfe\0", 3) + "junk:\x80\n"), args, 98, wrong(1),
+       logs},
+      {"dist_crlf", with(base, "bad.txt", crlf(distances)), args, 0, "", logs_and({"config-1.pdb"}), progress},
+      {"dist_long_line", with(base, "bad.txt", "/RECA/10/CA:/LIGB/1/CA:12.5" + long_text + "\n"), args, 98, wrong(2),
+       logs},
+      {"dist_limit_overflowing", with(base, "bad.txt", "/RECA/10/CA:/LIGB/1/CA:1e999\n"), args, 0, "",
+       logs_and({"config-1.pdb", "config-2.pdb"}), progress},
+      {"dist_residue_number_overflowing", with(base, "bad.txt", "/RECA/99999999999/CA:/LIGB/1/CA:5\n"), args, 98,
+       wrong(1), logs},
+      {"dist_nan_limit", with(base, "bad.txt", "/RECA/10/CA:/LIGB/1/CA:nan\n"), args, 0, "", logs, progress},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+TEST(BadInputs, StructureLists) {
+  const std::string restraint = "/RECA/10/CA:/LIGB/1/CA:12.5\n";
+  const std::map<std::string, std::string> base = {{"rec.pdb", receptor}, {"d.txt", restraint}, {"m1.pdb", ligand}};
+  const std::vector<std::string> args = {"-p", "bad.list", "-t", "rec.pdb", "-d", "d.txt"};
+  const std::vector<std::string> plogs = {"accepted.log", "rejected.log"};
+  const std::string none = "No structure listed in bad.list\n";
+  const Row rows[] = {
+      {"list_missing", base, args, 99, " (EE) No such file or directory: bad.list\n", plogs, ""},
+      {"list_unreadable", with(base, "bad.list", "m1.pdb\n"), args, 99, " (EE) Permission denied: bad.list\n", plogs,
+       "", "", "bad.list"},
+      {"list_directory", base, args, 99, " (EE) Is a directory: bad.list\n", plogs, "", "bad.list"},
+      {"list_empty", with(base, "bad.list", ""), args, 99, none, plogs, ""},
+      {"list_only_comments", with(base, "bad.list", "# models\n#\n"), args, 99, none, plogs, ""},
+      // The last line, cut short, names a file that is not there; the lines before it stay.
+      {"list_truncated_record", with(base, "bad.list", "m1.pdb\nm1.pd"), args, 99,
+       " (EE) No such file or directory: m1.pd\n", plogs},
+      {"list_binary_garbage", with(base, "bad.list", std::string("\0\xff\xfe\x80\n", 5)), args, 99,
+       " (EE) No such file or directory: \n", plogs, ""},
+      {"list_invalid_utf8_name", with(base, "bad.list", "\xff\xfe.pdb\n"), args, 99,
+       " (EE) No such file or directory: \xff\xfe.pdb\n", plogs, ""},
+      {"list_crlf", with(base, "bad.list", "m1.pdb\r\nm1.pdb\r\n"), args, 0, "", plogs},
+      {"list_long_line", with(base, "bad.list", long_text + "\n"), args, 99,
+       " (EE) No such file or directory: " + std::string(127, 'x') + "\n", plogs, ""},
+  };
+  for (const Row& row : rows) check(row);
+  // Both structures of the CRLF list were checked and accepted.
+  EXPECT_EQ(read_file(::testing::TempDir() + "bad_list_crlf/accepted.log"),
+            std::string("m1.pdb                      10.917 \n") + "m1.pdb                      10.917 \n");
+}
+
+TEST(BadInputs, SelectionPatterns) {
+  const std::map<std::string, std::string> base = {{"dock.out", docking}, {"lig.pdb", ligand}, {"rec.pdb", receptor}};
+  auto exported = [&](const std::string& name, const std::string& pattern, int atoms) {
+    return Row(name, base, {"-x", "out.xyz", "-z", "dock.out", "-f", pattern}, 0, "", {"out.xyz"},
+               pattern + " => " + std::to_string(atoms > 1 ? atoms - 1 : 0) + "\n" + pattern + " => " +
+                   std::to_string(atoms > 0 ? 1 : 0) + "\n" + "Number of coordinates: " + std::to_string(atoms) +
+                   "\nNumber of configurations: 2\n");
+  };
+  std::string deep = "/*/*/";
+  for (int i = 0; i < 20000; ++i) deep += "@(";
+  deep += "CA";
+  for (int i = 0; i < 20000; ++i) deep += ")";
+  const Row rows[] = {
+      exported("pattern_empty", "", 0),
+      exported("pattern_truncated", "/*/", 0),
+      exported("pattern_invalid_utf8", "/\xff/\xfe/\x80", 0),
+      exported("pattern_crlf", "/*/*/CA\r\n", 2),
+      exported("pattern_number_overflowing", "/*/99999999999/*", 0),
+      exported("pattern_nan", "/*/nan/*", 0),
+      exported("pattern_long_plain", "/*/*/" + std::string(100000, '*') + "CA", 2),
+      // Deeply nested extended patterns overflowed the C library's stack: now refused.
+      {"pattern_long_nested", base, {"-x", "out.xyz", "-z", "dock.out", "-f", deep}, 1,
+       "Selection pattern too complex: a part with extended patterns may hold at most 1024 characters (" +
+           deep.substr(0, 60) + "...)\n",
+       {"out.xyz"}, ""},
+      {"pattern_plane_selection_empty", {{"m.pdb", ligand}}, {"-i", "m.pdb", "-m", "o.pdb", "-1", ""}, 1, "",
+       {"testpread"}, " => 0\n => 0\nNot enough atoms to define a plan (0)\nNot enough atoms to define a plan (0)\n"},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+}  // namespace ruvo
