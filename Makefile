@@ -1,11 +1,14 @@
 # Thin wrapper around CMake: `make run` runs the bundled example, `make test` every test.
 BUILD_DIR   ?= build/release
+SAN_DIR     ?= build/sanitize
+FUZZ_DIR    ?= build/fuzz
 BENCH_DIR   ?= build/bench
+FUZZ_SECONDS ?= 20
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES    := cmake g++ googletest libgtest-dev libbenchmark-dev liblapack-dev
+PACKAGES    := cmake g++ googletest libgtest-dev libbenchmark-dev liblapack-dev clang libclang-rt-14-dev
 EXAMPLE_OUT := out/example
 
-.PHONY: all run test bench deps clean
+.PHONY: all run test unit-tests sanitize-tests fuzz-build fuzz-smoke fuzz bench deps clean
 
 all: $(BUILD_DIR)/ruvo
 
@@ -41,8 +44,36 @@ run: $(BUILD_DIR)/ruvo
 	 echo "  rejected log:  $(EXAMPLE_OUT)/2nwl-reje.log"; \
 	 echo "  posed ligands: $(EXAMPLE_OUT)/2nwl-<pose>.pdb ($$(ls $(EXAMPLE_OUT) | grep -c '\.pdb$$') files)"
 
-test: $(BUILD_DIR)/ruvo
+# Every test on a Release build, the same suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a short while on its corpus.
+test: unit-tests sanitize-tests fuzz-smoke
+
+unit-tests: $(BUILD_DIR)/ruvo
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+$(SAN_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+
+sanitize-tests: deps $(SAN_DIR)/CMakeCache.txt
+	cmake --build $(SAN_DIR) -j $(JOBS)
+	cd $(SAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+$(FUZZ_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRUVO_BUILD_FUZZ=ON -DBUILD_TESTING=OFF \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+
+fuzz-build: deps $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz-smoke: fuzz-build
+	fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# Longer fuzzing: make fuzz FUZZ_SECONDS=600
+fuzz: fuzz-build
+	fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DRUVO_BUILD_BENCH=ON -DBUILD_TESTING=OFF

@@ -260,6 +260,24 @@ int WildcardMatcher::extended(char op, int pattern, size_t p, size_t n, size_t e
   }
 }
 
+// A collating symbol "[.x.]" with p at its '.': only single characters name one in this
+// locale. Leaves p after it.
+bool WildcardMatcher::collating_symbol(int pattern, size_t& p, unsigned char& symbol) const {
+  const size_t start = p;
+  size_t length = 0;
+  for (;;) {
+    const char k = at(pattern, ++p);
+    if (k == '.' && at(pattern, p + 1) == ']') {
+      p += 2;
+      break;
+    }
+    if (k == '\0') return false;
+    ++length;
+  }
+  symbol = static_cast<unsigned char>(at(pattern, start + 1));
+  return length == 1;
+}
+
 // A bracket expression at p (just after '['), tested against c; on a match p is left after it.
 WildcardMatcher::Bracket WildcardMatcher::bracket(int pattern, size_t& p, unsigned char c) {
   const bool negated = at(pattern, p) == '!' || at(pattern, p) == '^';
@@ -322,20 +340,9 @@ WildcardMatcher::Bracket WildcardMatcher::bracket(int pattern, size_t& p, unsign
     } else if (d == '\0') {
       return Bracket::literal;  // unterminated: the '[' is an ordinary character
     } else if (d == '[' && at(pattern, p) == '.') {
-      const size_t start = p;
-      size_t length = 0;
-      for (;;) {
-        const char k = at(pattern, ++p);
-        if (k == '.' && at(pattern, p + 1) == ']') {
-          p += 2;
-          break;
-        }
-        if (k == '\0') return Bracket::no_match;
-        ++length;
-      }
-      if (length != 1) return Bracket::no_match;
+      unsigned char symbol;
+      if (!collating_symbol(pattern, p, symbol)) return Bracket::no_match;
       const bool is_range = at(pattern, p) == '-' && at(pattern, p + 1) != '\0';
-      const unsigned char symbol = static_cast<unsigned char>(at(pattern, start + 1));
       if (!is_range && symbol == c) {
         matched = true;
         break;
@@ -359,19 +366,7 @@ WildcardMatcher::Bracket WildcardMatcher::bracket(int pattern, size_t& p, unsign
     if (may_open_range && d == '-' && at(pattern, p) != ']') {
       unsigned char high = static_cast<unsigned char>(at(pattern, p++));
       if (high == '[' && at(pattern, p) == '.') {
-        const size_t start = p;
-        size_t length = 0;
-        for (;;) {
-          const char k = at(pattern, ++p);
-          if (k == '.' && at(pattern, p + 1) == ']') {
-            p += 2;
-            break;
-          }
-          if (k == '\0') return Bracket::no_match;
-          ++length;
-        }
-        if (length != 1) return Bracket::no_match;
-        high = static_cast<unsigned char>(at(pattern, start + 1));
+        if (!collating_symbol(pattern, p, high)) return Bracket::no_match;
       } else {
         if (high == '\\') high = static_cast<unsigned char>(at(pattern, p++));
         if (high == '\0') return Bracket::no_match;

@@ -42,6 +42,7 @@ class WildcardMatcher {
   const Alternatives& alternatives(int pattern, size_t p);
   size_t group_end(int pattern, size_t p);
   Bracket bracket(int pattern, size_t& p, unsigned char c);
+  bool collating_symbol(int pattern, size_t& p, unsigned char& symbol) const;
 
   std::vector<std::string> patterns_;
   std::unordered_map<std::string, int> ids_;
