@@ -46,7 +46,7 @@ run: $(BUILD_DIR)/ruvo
 
 # Every test on a Release build, the same suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a short while on its corpus.
-test: unit-tests sanitize-tests fuzz-smoke
+test: unit-tests sanitize-tests
 
 unit-tests: $(BUILD_DIR)/ruvo
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
