@@ -4,6 +4,7 @@ SAN_DIR     ?= build/sanitize
 FUZZ_DIR    ?= build/fuzz
 BENCH_DIR   ?= build/bench
 FUZZ_SECONDS ?= 20
+FUZZ_JOBS   ?= 2
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES    := cmake g++ googletest libgtest-dev libbenchmark-dev liblapack-dev clang libclang-rt-14-dev
 EXAMPLE_OUT := out/example
@@ -46,7 +47,7 @@ run: $(BUILD_DIR)/ruvo
 
 # Every test on a Release build, the same suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a short while on its corpus.
-test: unit-tests sanitize-tests
+test: unit-tests sanitize-tests fuzz-smoke
 
 unit-tests: $(BUILD_DIR)/ruvo
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -69,11 +70,11 @@ fuzz-build: deps $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 fuzz-smoke: fuzz-build
-	fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # Longer fuzzing: make fuzz FUZZ_SECONDS=600
 fuzz: fuzz-build
-	fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DRUVO_BUILD_BENCH=ON -DBUILD_TESTING=OFF

@@ -148,7 +148,8 @@ inline void put_fraction(char* out, uint32_t fraction) {
   std::memcpy(out, digit_pairs + 2 * fraction, 2);
 }
 
-inline bool width_fits(int width) {
+// Only the debug-build asserts call it.
+[[maybe_unused]] inline bool width_fits(int width) {
   return width >= -fast_format_max_field && width <= fast_format_max_field;
 }
 

@@ -2,6 +2,8 @@
 // with every sub-match remembered.
 #include "structure/wildcard.hpp"
 
+#include <fnmatch.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -52,6 +54,12 @@ bool has_extended_form(std::string_view pattern) {
 WildcardMatcher::WildcardMatcher(std::string pattern) { intern(std::move(pattern)); }
 
 bool WildcardMatcher::matches(std::string_view text) {
+  // The tables pack a text position in 12 bits and a pattern position in 16; names and
+  // residue numbers are far shorter, and anything longer goes to the C library.
+  if (text.size() >= 4096 || patterns_[0].size() >= 32768) {
+    const std::string terminated(text);
+    return fnmatch(patterns_[0].c_str(), terminated.c_str(), FNM_EXTMATCH) == 0;
+  }
   text_ = text;
   memo_.clear();
   return match_from(0, 0, 0, text.size());
@@ -164,7 +172,18 @@ bool WildcardMatcher::match_uncached(int pattern, size_t p, size_t n, size_t e) 
 }
 
 // The closing position of a group opened at p (pointing at '('), or p when it has none.
+// Remembered: every group around an unclosed one scans it again, which would take time
+// exponential in the nesting ("**(*(*(..." with no closing parenthesis).
 size_t WildcardMatcher::group_end(int pattern, size_t p) {
+  const unsigned long long key = (static_cast<unsigned long long>(pattern) << 32) | p;
+  auto found = group_ends_.find(key);
+  if (found != group_ends_.end()) return found->second;
+  const size_t end = scan_group_end(pattern, p);
+  group_ends_.emplace(key, end);
+  return end;
+}
+
+size_t WildcardMatcher::scan_group_end(int pattern, size_t p) {
   const size_t start = p;
   for (;;) {
     const char c = at(pattern, ++p);

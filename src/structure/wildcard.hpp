@@ -41,12 +41,14 @@ class WildcardMatcher {
   int extended(char op, int pattern, size_t p, size_t n, size_t e);
   const Alternatives& alternatives(int pattern, size_t p);
   size_t group_end(int pattern, size_t p);
+  size_t scan_group_end(int pattern, size_t p);
   Bracket bracket(int pattern, size_t& p, unsigned char c);
   bool collating_symbol(int pattern, size_t& p, unsigned char& symbol) const;
 
   std::vector<std::string> patterns_;
   std::unordered_map<std::string, int> ids_;
   std::unordered_map<unsigned long long, Alternatives> groups_;
+  std::unordered_map<unsigned long long, size_t> group_ends_;
   std::unordered_map<unsigned long long, unsigned char> memo_;  // 1 match, 2 no match
   std::string_view text_;
 };

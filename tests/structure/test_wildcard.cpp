@@ -90,4 +90,22 @@ TEST(WildcardMatcher, ExtendedFormsAreRecognised) {
   EXPECT_FALSE(has_extended_form("A@"));
 }
 
+TEST(WildcardMatcher, UnclosedNestedGroupsAfterAStar) {
+  // Every group around an unclosed one scans it again; unremembered, those scans took time
+  // exponential in the nesting, minutes for a 69-character part.
+  for (const std::string opener : {"*(", "?(", "+(", "@(", "!("}) {
+    for (int depth = 1; depth <= 12; ++depth) {
+      std::string shallow = "**";
+      for (int i = 0; i < depth; ++i) shallow += opener;
+      expect_same_as_fnmatch(shallow);
+      expect_same_as_fnmatch(shallow + "a)");
+      if (HasFatalFailure()) return;
+    }
+    std::string deep = "**";
+    for (int i = 0; i < 500; ++i) deep += opener;
+    WildcardMatcher matcher(deep);
+    EXPECT_FALSE(matcher.matches("CA")) << opener;
+  }
+}
+
 }  // namespace ruvo
