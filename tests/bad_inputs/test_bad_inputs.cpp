@@ -295,6 +295,13 @@ TEST(BadInputs, SelectionPatterns) {
       exported("pattern_number_overflowing", "/*/99999999999/*", 0),
       exported("pattern_nan", "/*/nan/*", 0),
       exported("pattern_long_plain", "/*/*/" + std::string(100000, '*') + "CA", 2),
+      // Unclosed groups inside a star: rescanned once per enclosing group, they took time
+      // exponential in the nesting.
+      exported("pattern_unclosed_groups", "/*/*/*" + [] {
+        std::string open;
+        for (int i = 0; i < 40; ++i) open += "*(";
+        return open;
+      }() + "A", 0),
       // Deeply nested extended patterns overflowed the C library's stack: now refused.
       {"pattern_long_nested", base, {"-x", "out.xyz", "-z", "dock.out", "-f", deep}, 1,
        "Selection pattern too complex: a part with extended patterns may hold at most 1024 characters (" +
