@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -72,6 +73,59 @@ std::uint64_t free_bytes(const std::string& path) {
   struct statvfs fs;
   if (::statvfs(path.c_str(), &fs) != 0) return 0;
   return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
+std::uint64_t file_size(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+bool same_bytes(const std::string& a, const std::string& b) {
+  File fa = open_or_die(a.c_str(), "rb"), fb = open_or_die(b.c_str(), "rb");
+  std::vector<char> ca(1 << 20), cb(1 << 20);
+  for (;;) {
+    const size_t na = std::fread(ca.data(), 1, ca.size(), fa.get());
+    const size_t nb = std::fread(cb.data(), 1, cb.size(), fb.get());
+    if (na != nb || std::memcmp(ca.data(), cb.data(), na) != 0) return false;
+    if (na == 0) return true;
+  }
+}
+
+std::uint64_t count_lines(const std::string& path) {
+  File file = open_or_die(path.c_str(), "rb");
+  std::vector<char> chunk(1 << 20);
+  std::uint64_t lines = 0;
+  size_t n;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0)
+    for (size_t i = 0; i < n; ++i) lines += chunk[i] == '\n';
+  return lines;
+}
+
+int expected_accepted(const std::string& distance_file) {
+  File file = open_or_die(distance_file.c_str(), "r");
+  char line[256];
+  int expected, entries;
+  while (std::fgets(line, sizeof line, file.get()) != nullptr)
+    if (std::sscanf(line, "# expected: %d of %d accepted", &expected, &entries) == 2) return expected;
+  return -1;
+}
+
+QuietStdout::QuietStdout() {
+  std::fflush(stdout);
+  saved_ = ::dup(STDOUT_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+}
+
+QuietStdout::~QuietStdout() {
+  std::fflush(stdout);
+  if (saved_ >= 0) {
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
 }
 
 namespace {

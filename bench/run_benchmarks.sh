@@ -16,7 +16,8 @@ results=$build/results
 
 # Regenerated when a file is missing or the generator changed since.
 regenerate=no
-for f in large.pdb receptor.pdb ligand.pdb docking.out; do
+for f in large.pdb receptor.pdb ligand.pdb docking.out restraints.dist structures.list structures.dist \
+  structures/model-001.pdb membrane.pdb; do
   [ -f "$inputs/$f" ] || regenerate=yes
 done
 [ "$regenerate" = no ] && [ "$here/make_inputs.py" -nt "$inputs/docking.out" ] && regenerate=yes
@@ -25,16 +26,17 @@ if [ "$regenerate" = yes ]; then
 fi
 
 mkdir -p "$scratch" "$results"
-# A whole -z run writes about 2.2 GB; the program skips it when the disk cannot take that.
+# A whole -z or -z -d run writes about 2.2 GB, the -x comparison 1.6 GB; each benchmark removes
+# its files before the next starts, and skips itself when the disk cannot take them.
 echo "Free space for the scratch files ($scratch):"
 df -h "$scratch"
 free_kb=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
 if [ "$free_kb" -lt 3000000 ]; then
-  echo "WARNING: less than 3 GB free; the whole -z run benchmarks will be skipped." >&2
+  echo "WARNING: less than 3 GB free; the whole -z, -z -d and -x benchmarks will be skipped." >&2
 fi
 echo "nproc: $(nproc), $(date +%Y-%m-%d)"
 
-for program in bench_pdb_io bench_pose bench_docking_filter; do
+for program in bench_pdb_io bench_selection bench_pose bench_docking_filter bench_export bench_membrane; do
   echo
   echo "== $program"
   "$build/bench/$program" "$inputs" "$scratch" \
@@ -43,3 +45,8 @@ done
 
 echo
 python3 "$here/summarize.py" "$results"
+
+# Peak memory against input size: -z over up to 1,000,000 poses, -p over up to 10,000 entries.
+echo
+echo "== scale"
+python3 "$here/scale.py" "$build/ruvo" "$scratch/scale"

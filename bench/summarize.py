@@ -5,7 +5,8 @@ import json
 import os
 import sys
 
-PROGRAMS = ("bench_pdb_io", "bench_pose", "bench_docking_filter")
+PROGRAMS = ("bench_pdb_io", "bench_selection", "bench_pose", "bench_docking_filter", "bench_export",
+            "bench_membrane")
 SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -24,11 +25,18 @@ def load(folder):
             if b.get("error_occurred"):
                 print("%s: skipped: %s" % (b["name"], b.get("error_message", "")))
                 continue
-            key = b.get("run_name", b["name"]).split("/")[0]
+            key = name_of(b)
             if key in runs and b.get("run_type") != "aggregate":
                 continue
             runs[key] = b
     return runs
+
+
+def name_of(b):
+    """The benchmark's name and its argument label, without the settings that Google Benchmark
+    appends (iterations:3, manual_time, real_time, repeats:5)."""
+    parts = b.get("run_name", b["name"]).split("/")
+    return "/".join(p for p in parts if ":" not in p and not p.endswith("_time"))
 
 
 def seconds(b):
@@ -41,7 +49,7 @@ def rate(value, unit):
             return "%.2f %s%s" % (value / factor, prefix, unit)
     if value == 0:
         return "-"
-    return "%.2f %s" % (value, unit)
+    return "%.2f %s" % (value, unit.lstrip())
 
 
 def main():
@@ -60,15 +68,28 @@ def main():
     ratio("BM_write_pdb", "BM_write_fprintf", "write_pdb atoms/s over fprintf of the same records")
     ratio("BM_write_fwrite", "BM_write_pdb", "one fwrite of the same bytes (the floor) over write_pdb")
     ratio("BM_format_put_atom_record", "BM_format_snprintf", "formatting alone: put_atom_record over snprintf")
-    if "BM_z_run" in runs:
-        z = runs["BM_z_run"]
-        print("%-56s %7.2f s" % ("whole -z run, wall time per run", seconds(z)))
-        print("%-56s %s" % ("whole -z run, poses/s", rate(z["items_per_second"], " poses/s")))
-        print("%-56s %d files, %.2f GB" % ("written per run", z["files"], z["GB_per_run"]))
-        if "BM_z_run_fwrite_floor" in runs:
-            floor = runs["BM_z_run_fwrite_floor"]
-            print("%-56s %7.2f s (%.0f%% of the run)" % ("the same bytes, one fwrite per file", seconds(floor),
-                                                         100.0 * seconds(floor) / seconds(z)))
+    ratio("BM_x_run", "BM_x_fprintf", "-x export lines/s over fprintf of the same lines")
+    ratio("BM_x_fwrite_floor", "BM_x_run", "the same bytes, one fwrite per MB (the floor), over -x")
+
+    def whole(key, what, unit, count=None):
+        if key not in runs:
+            return
+        b = runs[key]
+        extra = ""
+        if count:
+            extra = ", " + ", ".join("%s %g" % (c, b[c]) for c in count if c in b)
+        print("%-56s %7.3f s  %s%s" % (what, seconds(b), rate(b["items_per_second"], unit), extra))
+
+    whole("BM_z_run", "whole -z run, 54,000 poses", " poses/s", ("accepted", "files", "GB_per_run"))
+    whole("BM_z_run_fwrite_floor", "  its files, one fwrite each", " poses/s")
+    whole("BM_z_distance_run", "whole -z -d run, 5 restraints", " poses/s", ("accepted", "files", "GB_per_run"))
+    whole("BM_x_run", "whole -x run, 600 atoms per pose", " lines/s", ("MB_per_run",))
+    whole("BM_x_fprintf", "  fprintf of the same lines", " lines/s")
+    whole("BM_p_run", "whole -p run, 1,000 structures", " structures/s", ("accepted",))
+    whole("BM_i_run", "whole -i run, 200,000 atoms", " atoms/s", ("tilt_before", "tilt_after"))
+    if "BM_z_run" in runs and "BM_z_run_fwrite_floor" in runs:
+        z, floor = runs["BM_z_run"], runs["BM_z_run_fwrite_floor"]
+        print("%-56s %6.0f%%" % ("-z: the fwrite floor as a share of the run", 100.0 * seconds(floor) / seconds(z)))
     return 0
 
 
