@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "cli/fatal.hpp"
 #include "structure/wildcard.hpp"
@@ -47,12 +48,19 @@ class PartMatcher {
     extended_.emplace(part);
   }
   bool matches(const char* text) {
-    return extended_ ? extended_->matches(text) : fnmatch(part_.c_str(), text, FNM_EXTMATCH) == 0;
+    if (!extended_) return fnmatch(part_.c_str(), text, FNM_EXTMATCH) == 0;
+    // Structures hold few distinct names: each is matched once.
+    auto found = answers_.find(text);
+    if (found != answers_.end()) return found->second;
+    const bool answer = extended_->matches(text);
+    answers_.emplace(text, answer);
+    return answer;
   }
 
  private:
   std::string part_;
   std::optional<WildcardMatcher> extended_;
+  std::unordered_map<std::string, bool> answers_;
 };
 
 }  // namespace
