@@ -71,6 +71,18 @@ struct Outcome {
   std::string out, err;
 };
 
+// The binary as an ordinary user can run it: the build folder may lie where only root may look.
+std::string unprivileged_binary() {
+  static const std::string path = [] {
+    const fs::path copy = fs::path(::testing::TempDir()) / "ruvo_unprivileged";
+    fs::copy_file(RUVO_BINARY, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return copy.string();
+  }();
+  return path;
+}
+
 Outcome run_binary(const fs::path& folder, const Row& row) {
   const fs::path streams = folder.string() + ".streams";
   fs::create_directories(streams);
@@ -79,6 +91,8 @@ Outcome run_binary(const fs::path& folder, const Row& row) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  const bool drop = !row.unreadable.empty() && geteuid() == 0;
+  const std::string binary = drop ? unprivileged_binary() : std::string(RUVO_BINARY);
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -87,8 +101,8 @@ Outcome run_binary(const fs::path& folder, const Row& row) {
     dup2(out, 1);
     dup2(err, 2);
     // Permissions mean nothing to root: drop to an ordinary user for that row.
-    if (!row.unreadable.empty() && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-    execv(RUVO_BINARY, argv.data());
+    if (drop && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
