@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -325,6 +326,52 @@ TEST(BadInputs, SelectionPatterns) {
        {"testpread"}, " => 0\n => 0\nNot enough atoms to define a plan (0)\nNot enough atoms to define a plan (0)\n"},
   };
   for (const Row& row : rows) check(row);
+}
+
+// Memory runs out while a million poses are read: the message and status 99 at every limit that
+// lets the program start at all, never a crash.
+TEST(BadInputs, RunningOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+  std::string many = header;
+  for (int i = 0; i < 1000000; ++i) many += "0.1\t1.5\t0.3\t1\t2\t3\t100.5\n";
+  const fs::path folder = fs::path(::testing::TempDir()) / "bad_out_of_memory";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  write_fixture("bad_out_of_memory/many.out", many);
+  write_fixture("bad_out_of_memory/lig.pdb", ligand);
+  write_fixture("bad_out_of_memory/rec.pdb", receptor);
+  int refused = 0;
+  for (rlim_t mib = 8; mib <= 96; mib += 4) {
+    SCOPED_TRACE(mib);
+    const std::string err = (folder / "err").string();
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(fd, 2);
+      const rlimit limit = {mib << 20, mib << 20};
+      setrlimit(RLIMIT_AS, &limit);
+      execl(RUVO_BINARY, "ruvo", "-z", "many.out", "-s", "oom", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    const int code = WEXITSTATUS(status);
+    // 127: too little to load the libraries; 0: enough for the whole run.
+    ASSERT_TRUE(code == 0 || code == 99 || code == 127) << code;
+    if (code == 99) {
+      // Where the memory runs out while a file is opened, the open failure is what is said.
+      const std::string said = read_file(err);
+      EXPECT_TRUE(said == "ruvo: out of memory\n" || said.rfind(" (EE) Cannot allocate memory: ", 0) == 0) << said;
+      refused += said == "ruvo: out of memory\n";
+    }
+    if (code == 0) break;
+  }
+  EXPECT_GT(refused, 0);
+#endif
 }
 
 }  // namespace ruvo
