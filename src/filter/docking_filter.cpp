@@ -15,9 +15,7 @@
 namespace ruvo {
 
 float pose_z_offset(const DockingRun& run, int pose) {
-  float s = static_cast<float>(run.shift_z[pose]);
-  const float half = static_cast<float>(run.grid_size / 2);
-  if (s >= half) s = static_cast<float>(double(s) - run.grid_size);
+  const float s = wrapped_shift(run.shift_z[pose], run.grid_size);
   const float z = run.receptor_center[2];
   // Both conversions to float through the receptor's z are part of the result.
   const float v = static_cast<float>(double(z) + double(-s) * run.spacing);
@@ -36,12 +34,18 @@ float pose_z_tilt(const DockingRun& run, int pose) {
 
 namespace {
 
+// An accepted pose: the ligand moved from its unmoved copy into the pose, written as "%s-%d.pdb".
+void write_accepted_pose(const RunOptions& options, const DockingRun& run, int pose, Molecule& ligand,
+                         const CoordinateBlock& unmoved) {
+  transform_pose(pose, ligand.atom_count, unmoved, ligand.coords, run);
+  write_pdb(format_message("%s-%d.pdb", options.output_basename, pose + 1).c_str(), ligand);
+}
+
 void run_geometric_criterion(const RunOptions& options, const DockingRun& run, Molecule& ligand,
                              const CoordinateBlock& unmoved, std::FILE* accepted, std::FILE* rejected) {
   std::fputs(accepted_geometry_header, accepted);
   std::fputs(rejected_geometry_header, rejected);
   const float d0 = static_cast<float>(std::fabs(double(run.receptor_center[2]) - run.ligand_center[2]));
-  std::string pdb_name;
   for (int i = 0; i < run.pose_count; ++i) {
     const float dz = pose_z_offset(run, i);
     const float z_tor = pose_z_tilt(run, i);
@@ -52,9 +56,7 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, M
     std::fprintf(log, geometry_pose_line, options.output_basename, i + 1, double(run.scores[i]), double(z_tor),
                  z_off);
     if (!accept) continue;
-    transform_pose(i, ligand.atom_count, unmoved, ligand.coords, run);
-    pdb_name = format_message("%s-%d.pdb", options.output_basename, i + 1);
-    write_pdb(pdb_name.c_str(), ligand);
+    write_accepted_pose(options, run, i, ligand, unmoved);
   }
 }
 
@@ -81,7 +83,6 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, Mo
       unmoved_points[axis][k] = ligand.coords[axis][list.constraints[k].ligand_ordinal - 1];
     }
   std::vector<float> distances(n);
-  std::string pdb_name;
   for (int i = 0; i < run.pose_count; ++i) {
     transform_points(i, n, unmoved_points, moved_points, run);
     int satisfied = 0;
@@ -99,9 +100,7 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, Mo
     for (int k = 0; k < n; ++k) std::fprintf(log, distance_column, double(distances[k]));
     std::fputs("\n", log);
     if (!accept) continue;
-    transform_pose(i, ligand.atom_count, unmoved, ligand.coords, run);
-    pdb_name = format_message("%s-%d.pdb", options.output_basename, i + 1);
-    write_pdb(pdb_name.c_str(), ligand);
+    write_accepted_pose(options, run, i, ligand, unmoved);
   }
 }
 

@@ -17,7 +17,7 @@ struct PlaneAxis {
 // Unsigned axis components and the tilt of the plane z = a·x + b·y + c. A horizontal plane
 // (a = b = 0) has no axis: it contributes (0, 0).
 PlaneAxis plane_axis(float a, float b) {
-  if (a == 0 && b == 0) return {0, 0, static_cast<float>(std::asin(-0.0))};
+  if (a == 0 && b == 0) return {0, 0, -0.0f};  // asin of −0
   const double aa = double(a) * a, bb = double(b) * b;
   PlaneAxis p;
   p.ux = static_cast<float>(1 / std::sqrt(aa / bb + 1));
@@ -78,6 +78,7 @@ void rotate_about_axis(const float in[3], float out[3], float angle, const float
 void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
   const MembraneRotation r = membrane_rotation(plane_fit);
   std::printf(angle_line, double(r.angle), double(r.axis[0]), double(r.axis[1]), double(r.axis[2]));
+  if (r.axis[0] == 0 && r.axis[1] == 0) return;
   float sum[3] = {0, 0, 0};
   for (int i = 0; i < molecule.atom_count; ++i) {
     sum[0] = static_cast<float>(double(sum[0]) + molecule.xs[i]);
@@ -86,7 +87,6 @@ void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
   }
   float centroid[3];
   for (int axis = 0; axis < 3; ++axis) centroid[axis] = static_cast<float>(double(sum[axis]) / molecule.atom_count);
-  if (r.axis[0] == 0 && r.axis[1] == 0) return;
   for (int i = 0; i < molecule.atom_count; ++i) {
     const float d[3] = {static_cast<float>(double(molecule.xs[i]) - centroid[0]),
                         static_cast<float>(double(molecule.ys[i]) - centroid[1]),

@@ -14,7 +14,6 @@ constexpr int pdb_line_buffer = 80;  // longer lines are read as 79-character pi
 template <int Width>
 class TextColumn {
  public:
-  void assign(size_t n) { data_.assign(n * Width, '\0'); }
   void push_back(const char* text) {
     size_t at = data_.size();
     data_.resize(at + Width, '\0');

@@ -38,12 +38,12 @@ class PartMatcher {
   PartMatcher(const std::string& part, const char* pattern) : part_(part) {
     if (!has_extended_form(part)) return;
     if (part.size() > max_extended_pattern_length) {
-      const std::string shown = std::string(pattern).substr(0, 60);
+      const std::string whole(pattern);
       throw FatalError(exit_bad_command_line,
                        format_message("Selection pattern too complex: a part with extended patterns may hold at "
                                       "most %zu characters (%s%s)\n",
-                                      max_extended_pattern_length, shown.c_str(),
-                                      shown.size() < std::string(pattern).size() ? "..." : ""));
+                                      max_extended_pattern_length, whole.substr(0, 60).c_str(),
+                                      whole.size() > 60 ? "..." : ""));
     }
     extended_.emplace(part);
   }

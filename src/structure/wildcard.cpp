@@ -189,11 +189,7 @@ size_t WildcardMatcher::scan_group_end(int pattern, size_t p) {
     const char c = at(pattern, ++p);
     if (c == '\0') return start;
     if (c == '[') {
-      char d = at(pattern, ++p);
-      if (d == '!' || d == '^') d = at(pattern, ++p);
-      if (d == ']') ++p;
-      while (at(pattern, p) != ']')
-        if (at(pattern, p++) == '\0') return start;
+      if (!skip_bracket(pattern, p)) return start;
     } else if (is_opener(c) && at(pattern, p + 1) == '(') {
       p = group_end(pattern, p + 1);
       if (at(pattern, p) == '\0') return start;
@@ -203,7 +199,18 @@ size_t WildcardMatcher::scan_group_end(int pattern, size_t p) {
   }
 }
 
-const WildcardMatcher::Alternatives& WildcardMatcher::alternatives(int pattern, size_t p) {
+// How a group's scan passes over a bracket expression, p at its '[': a leading '!' or '^' and a
+// leading ']' belong to it. Leaves p at the closing ']'; false when there is none.
+bool WildcardMatcher::skip_bracket(int pattern, size_t& p) const {
+  char d = at(pattern, ++p);
+  if (d == '!' || d == '^') d = at(pattern, ++p);
+  if (d == ']') ++p;
+  while (at(pattern, p) != ']')
+    if (at(pattern, p++) == '\0') return false;
+  return true;
+}
+
+WildcardMatcher::Alternatives& WildcardMatcher::alternatives(int pattern, size_t p) {
   const unsigned long long key = (static_cast<unsigned long long>(pattern) << 32) | p;
   auto found = groups_.find(key);
   if (found != groups_.end()) return found->second;
@@ -214,21 +221,13 @@ const WildcardMatcher::Alternatives& WildcardMatcher::alternatives(int pattern, 
     const char c = at(pattern, q);
     if (c == '\0') return groups_[key] = a;  // no closing parenthesis: not a group
     if (c == '[') {
-      char d = at(pattern, ++q);
-      if (d == '!' || d == '^') d = at(pattern, ++q);
-      if (d == ']') ++q;
-      bool open = false;
-      while (at(pattern, q) != ']')
-        if (at(pattern, q++) == '\0') {
-          open = true;
-          break;
-        }
-      if (open) return groups_[key] = a;
+      if (!skip_bracket(pattern, q)) return groups_[key] = a;
     } else if (is_opener(c) && at(pattern, q + 1) == '(') {
       ++level;
     } else if (c == ')' || c == '|') {
       if (level == 0) {
         a.list.push_back(patterns_[pattern].substr(start, q - start));
+        a.alone.push_back(intern(a.list.back()));
         if (c == '|') start = q + 1;
       }
       if (c == ')') --level;
@@ -241,11 +240,10 @@ const WildcardMatcher::Alternatives& WildcardMatcher::alternatives(int pattern, 
 
 // -1: not a group (the opener is an ordinary character); 0: match; 1: no match.
 int WildcardMatcher::extended(char op, int pattern, size_t p, size_t n, size_t e) {
-  const Alternatives groups = alternatives(pattern, p);
+  Alternatives& groups = alternatives(pattern, p);
   if (!groups.valid) return -1;
   const size_t rest = groups.rest;
-  std::vector<int> alone;
-  for (const std::string& text : groups.list) alone.push_back(intern(text));
+  const std::vector<int>& alone = groups.alone;
   switch (op) {
     case '*':
       if (match_from(pattern, rest, n, e)) return 0;
@@ -262,8 +260,12 @@ int WildcardMatcher::extended(char op, int pattern, size_t p, size_t n, size_t e
       [[fallthrough]];
     case '@':
       // Each alternative is matched together with the rest of the pattern, as one text.
-      for (const std::string& text : groups.list)
-        if (match_from(intern(text + patterns_[pattern].substr(rest)), 0, n, e)) return 0;
+      if (groups.joined.size() != groups.list.size()) {
+        const std::string tail = patterns_[pattern].substr(rest);
+        for (const std::string& text : groups.list) groups.joined.push_back(intern(text + tail));
+      }
+      for (int joined : groups.joined)
+        if (match_from(joined, 0, n, e)) return 0;
       return 1;
     default:  // '!'
       for (size_t rs = n; rs <= e; ++rs) {

@@ -30,7 +30,9 @@ class WildcardMatcher {
   struct Alternatives {
     bool valid = false;
     std::vector<std::string> list;
-    size_t rest = 0;  // where the pattern goes on after the closing parenthesis
+    std::vector<int> alone;   // each alternative as a pattern of its own
+    std::vector<int> joined;  // each alternative followed by the rest, made when first needed
+    size_t rest = 0;          // where the pattern goes on after the closing parenthesis
   };
   enum class Bracket { no_match, matched, literal };
 
@@ -39,11 +41,12 @@ class WildcardMatcher {
   bool match_from(int pattern, size_t p, size_t n, size_t e);
   bool match_uncached(int pattern, size_t p, size_t n, size_t e);
   int extended(char op, int pattern, size_t p, size_t n, size_t e);
-  const Alternatives& alternatives(int pattern, size_t p);
+  Alternatives& alternatives(int pattern, size_t p);
   size_t group_end(int pattern, size_t p);
   size_t scan_group_end(int pattern, size_t p);
   Bracket bracket(int pattern, size_t& p, unsigned char c);
   bool collating_symbol(int pattern, size_t& p, unsigned char& symbol) const;
+  bool skip_bracket(int pattern, size_t& p) const;
 
   std::vector<std::string> patterns_;
   std::unordered_map<std::string, int> ids_;
