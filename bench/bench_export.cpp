@@ -51,13 +51,6 @@ Shape export_shape() {
   return {run.pose_count, r.count + l.count};
 }
 
-CoordinateBlock gather(const Selection& selection, const Molecule& molecule) {
-  CoordinateBlock block(selection.count);
-  for (int j = 0; j < selection.count; ++j)
-    for (int axis = 0; axis < 3; ++axis) block[axis][j] = molecule.coords[axis][selection.ordinals[j] - 1];
-  return block;
-}
-
 // The export's whole work with fprintf for its lines: the same inputs read, the same atoms
 // selected, the same posed floats from transform_pose, the same formats.
 void fprintf_export(const char* path) {
@@ -70,8 +63,8 @@ void fprintf_export(const char* path) {
   Selection ligand_selection, receptor_selection;
   select_atoms(pattern, ligand_selection, ligand);
   select_atoms(pattern, receptor_selection, receptor);
-  const CoordinateBlock ligand_source = gather(ligand_selection, ligand);
-  const CoordinateBlock receptor_points = gather(receptor_selection, receptor);
+  const CoordinateBlock ligand_source = selected_coordinates(ligand_selection, ligand);
+  const CoordinateBlock receptor_points = selected_coordinates(receptor_selection, receptor);
   CoordinateBlock posed(ligand_selection.count);
   std::FILE* f = file.get();
   for (int p = 0; p < run.pose_count; ++p) {

@@ -17,13 +17,6 @@ namespace ruvo {
 
 namespace {
 
-CoordinateBlock gather(const Selection& selection, const Molecule& molecule) {
-  CoordinateBlock block(selection.count);
-  for (int j = 0; j < selection.count; ++j)
-    for (int axis = 0; axis < 3; ++axis) block[axis][j] = molecule.coords[axis][selection.ordinals[j] - 1];
-  return block;
-}
-
 // Tens of millions of lines: formatted into one buffer, byte for byte as
 // export_block_header and export_coordinate_line would print them, one fwrite per buffer.
 class LineWriter {
@@ -67,8 +60,8 @@ void export_pose_coordinates(const RunOptions& options) {
   Selection ligand_selection, receptor_selection;
   select_atoms(pattern, ligand_selection, ligand);
   select_atoms(pattern, receptor_selection, receptor);
-  const CoordinateBlock ligand_source = gather(ligand_selection, ligand);
-  const CoordinateBlock receptor_points = gather(receptor_selection, receptor);
+  const CoordinateBlock ligand_source = selected_coordinates(ligand_selection, ligand);
+  const CoordinateBlock receptor_points = selected_coordinates(receptor_selection, receptor);
   CoordinateBlock posed(ligand_selection.count);
   {
     LineWriter writer(file.get());

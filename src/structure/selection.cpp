@@ -88,4 +88,11 @@ void select_atoms(const char* pattern, Selection& selection, const Molecule& mol
   std::printf("%s => %d\n", pattern, selection.count);
 }
 
+CoordinateBlock selected_coordinates(const Selection& selection, const Molecule& molecule) {
+  CoordinateBlock block(selection.count);
+  for (int j = 0; j < selection.count; ++j)
+    for (int axis = 0; axis < 3; ++axis) block[axis][j] = molecule.coords[axis][selection.ordinals[j] - 1];
+  return block;
+}
+
 }  // namespace ruvo

@@ -18,4 +18,7 @@ struct Selection {
 // "pattern => count" on standard output.
 void select_atoms(const char* pattern, Selection& selection, const Molecule& molecule);
 
+// The coords of the selected atoms, point j for entry j of the selection's ordinals.
+CoordinateBlock selected_coordinates(const Selection& selection, const Molecule& molecule);
+
 }  // namespace ruvo
