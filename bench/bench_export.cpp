@@ -10,12 +10,13 @@
 
 #include "bench_runs.hpp"
 #include "bench_support.hpp"
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
 #include "filter/pose_export.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"
 
 namespace ruvo::bench {
@@ -63,8 +64,8 @@ void fprintf_export(const char* path) {
   Selection ligand_selection, receptor_selection;
   select_atoms(pattern, ligand_selection, ligand);
   select_atoms(pattern, receptor_selection, receptor);
-  const CoordinateBlock ligand_source = selected_coordinates(ligand_selection, ligand);
-  const CoordinateBlock receptor_points = selected_coordinates(receptor_selection, receptor);
+  const CoordinateBlock ligand_source = gather_coordinates(ligand_selection.ordinals, ligand);
+  const CoordinateBlock receptor_points = gather_coordinates(receptor_selection.ordinals, receptor);
   CoordinateBlock posed(ligand_selection.count);
   std::FILE* f = file.get();
   for (int p = 0; p < run.pose_count; ++p) {

@@ -7,9 +7,10 @@
 
 #include "bench_runs.hpp"
 #include "bench_support.hpp"
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "membrane/plane_fit.hpp"
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"
 
 namespace ruvo::bench {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "cli/fatal.hpp"
-#include "structure/fast_format.hpp"
+#include "base/fatal.hpp"
+#include "structure/pdb_reader.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
-#include "structure/pdb_format.hpp"
+#include "structure/pdb_writer.hpp"
 
 namespace ruvo::bench {
 
@@ -113,7 +113,7 @@ void BM_write_fwrite(benchmark::State& state) {
 template <bool fast>
 void BM_format_records(benchmark::State& state) {
   const Molecule& molecule = large_molecule();
-  std::vector<char> buffer(static_cast<size_t>(molecule.atom_count) * 128 + 16 * fast_format_max_field);
+  std::vector<char> buffer(static_cast<size_t>(molecule.atom_count) * 128 + pdb_record_room);
   size_t written = 0;
   for (auto _ : state) {
     char* out = buffer.data();

@@ -5,6 +5,7 @@
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
 
 namespace ruvo::bench {
 

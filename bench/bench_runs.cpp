@@ -7,7 +7,7 @@
 
 #include "bench_support.hpp"
 #include "cli/cli.hpp"
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace ruvo::bench {
 

@@ -3,6 +3,7 @@
 
 #include "bench_support.hpp"
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"
 
 namespace ruvo::bench {

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "structure/file.hpp"
 
 namespace ruvo::bench {

@@ -5,6 +5,7 @@
 
 #include "fuzz_support.hpp"
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
 
 namespace ruvo::fuzz {
 

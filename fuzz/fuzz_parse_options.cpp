@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli.hpp"
-#include "cli/run_options.hpp"
+#include "base/run_options.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "fuzz_support.hpp"
-#include "structure/fast_format.hpp"
+#include "structure/pdb_reader.hpp"
 #include "structure/molecule.hpp"
-#include "structure/pdb_format.hpp"
+#include "structure/pdb_writer.hpp"
 
 namespace {
 
@@ -43,7 +43,7 @@ void check_hierarchy(const ruvo::Molecule& m) {
 
 // The fast record writer promises snprintf's bytes for every value the reader can produce.
 void check_records(const ruvo::Molecule& m) {
-  char fast[16 * ruvo::fast_format_max_field], slow[16 * ruvo::fast_format_max_field];
+  char fast[ruvo::pdb_record_room], slow[ruvo::pdb_record_room];
   int i = 0;
   for (const ruvo::Segment& segment : m.segments)
     for (const ruvo::Residue& residue : segment.residues)

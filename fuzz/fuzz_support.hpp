@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace ruvo::fuzz {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "structure/wildcard.hpp"
+#include "text/wildcard.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/run_options.hpp"
+#include "base/run_options.hpp"
 
 namespace ruvo {
 
@@ -13,7 +13,7 @@ constexpr const char* option_string = "z:p:l:t:o:a:f:cd:bhs:x:i:m:1:2:";
 void parse_options(int argc, char** argv, RunOptions& options);
 
 std::string usage_text();
-void print_usage();
+void print_usage();  // the usage on standard output; nothing calls it yet, as the stops carry the text
 [[noreturn]] void usage_exit(int code);
 
 // The whole program below main: parse, then exactly one run; returns the exit status.

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "cli/cli.hpp"
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "filter/docking_filter.hpp"
 #include "filter/pose_export.hpp"
 #include "filter/structure_list.hpp"
@@ -12,8 +12,7 @@ namespace ruvo {
 
 int run(int argc, char** argv) {
   if (argc <= 1) usage_exit(0);
-  static RunOptions options;
-  options = RunOptions{};
+  RunOptions options;
   parse_options(argc, argv, options);
   // The export goes ahead of every mode: -x with -z exports and does not filter.
   if (options.export_given) {
@@ -32,8 +31,7 @@ int run(int argc, char** argv) {
       return exit_ok;
     default:
       // No run selected is a failure, not a success.
-      std::fputs("Something's wrong with the command line argument.\n", stdout);
-      return exit_bad_command_line;
+      throw FatalError(exit_bad_command_line, "Something's wrong with the command line argument.\n", stdout);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "cli/cli.hpp"
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 
 int main(int argc, char** argv) {
   try {

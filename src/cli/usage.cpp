@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "cli/cli.hpp"
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 
 #ifndef RUVO_HOMEPAGE
 #define RUVO_HOMEPAGE "https://example.org/ruvo"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "structure/file.hpp"
 
 namespace ruvo {
@@ -80,6 +80,14 @@ void read_docking_output(const char* path, DockingRun& run) {
   }
   r.pose_count = static_cast<int>(r.scores.size());
   run = std::move(r);
+}
+
+const char* receptor_path(const RunOptions& options, const DockingRun& run) {
+  return options.target_given ? options.target_name : run.receptor_file.c_str();
+}
+
+const char* ligand_path(const RunOptions& options, const DockingRun& run) {
+  return options.ligand_given ? options.ligand_name : run.ligand_file.c_str();
 }
 
 }  // namespace ruvo

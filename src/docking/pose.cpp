@@ -115,4 +115,22 @@ void transform_pose(int pose, int count, const CoordinateBlock& source, Coordina
   }
 }
 
+float pose_z_offset(const DockingRun& run, int pose) {
+  const float s = wrapped_shift(run.shift_z[pose], run.grid_size);
+  const float z = run.receptor_center[2];
+  // Both conversions to float through the receptor's z are part of the result.
+  const float v = static_cast<float>(double(z) + double(-s) * run.spacing);
+  return static_cast<float>(std::fabs(double(v) - z));
+}
+
+float pose_z_tilt(const DockingRun& run, int pose) {
+  const double i0 = run.initial_angles[0], i1 = run.initial_angles[1];
+  const double a2 = run.angle2[pose], a3 = run.angle3[pose];
+  // The z-z element of P·M: cos a2·cos i1 − sin a2·sin i1·cos(i0 + a3), in this order of operations.
+  const double t1 = ((std::sin(i1) * std::sin(i0)) * std::sin(a3)) * std::sin(a2);
+  const double t2 = std::sin(a2) * (std::cos(a3) * (std::cos(i0) * (-std::sin(i1))));
+  const double c = std::cos(a2) * std::cos(i1) + (t2 + t1);
+  return static_cast<float>(std::acos(c));
+}
+
 }  // namespace ruvo

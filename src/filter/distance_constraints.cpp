@@ -1,10 +1,11 @@
 // read_distance_constraints: "#" comments and "target:ligand:limit" lines, each side one atom.
 #include "filter/distance_constraints.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "structure/file.hpp"
 #include "structure/selection.hpp"
 
@@ -49,6 +50,37 @@ int read_distance_constraints(const char* path, ConstraintList& list, const Mole
   }
   list.count = static_cast<int>(list.constraints.size());
   return list.count;
+}
+
+std::vector<int> target_ordinals(const ConstraintList& list) {
+  std::vector<int> ordinals;
+  for (const DistanceConstraint& constraint : list.constraints) ordinals.push_back(constraint.target_ordinal);
+  return ordinals;
+}
+
+std::vector<int> ligand_ordinals(const ConstraintList& list) {
+  std::vector<int> ordinals;
+  for (const DistanceConstraint& constraint : list.constraints) ordinals.push_back(constraint.ligand_ordinal);
+  return ordinals;
+}
+
+bool measure_constraints(const ConstraintList& list, const CoordinateBlock& target_points,
+                         const CoordinateBlock& ligand_points, std::vector<float>& distances) {
+  distances.resize(static_cast<size_t>(list.count));
+  bool all_satisfied = true;
+  for (int k = 0; k < list.count; ++k) {
+    const double dx = double(ligand_points[0][k]) - target_points[0][k];
+    const double dy = double(ligand_points[1][k]) - target_points[1][k];
+    const double dz = double(ligand_points[2][k]) - target_points[2][k];
+    distances[k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    if (!(distances[k] < list.constraints[k].max_distance)) all_satisfied = false;
+  }
+  return all_satisfied;
+}
+
+void write_distance_columns(std::FILE* log, const std::vector<float>& values) {
+  for (float value : values) std::fprintf(log, distance_column, double(value));
+  std::fputs("\n", log);
 }
 
 }  // namespace ruvo

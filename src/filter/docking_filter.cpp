@@ -6,31 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "docking/pose.hpp"
 #include "filter/distance_constraints.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
+#include "structure/pdb_writer.hpp"
+#include "structure/selection.hpp"
 
 namespace ruvo {
-
-float pose_z_offset(const DockingRun& run, int pose) {
-  const float s = wrapped_shift(run.shift_z[pose], run.grid_size);
-  const float z = run.receptor_center[2];
-  // Both conversions to float through the receptor's z are part of the result.
-  const float v = static_cast<float>(double(z) + double(-s) * run.spacing);
-  return static_cast<float>(std::fabs(double(v) - z));
-}
-
-float pose_z_tilt(const DockingRun& run, int pose) {
-  const double i0 = run.initial_angles[0], i1 = run.initial_angles[1];
-  const double a2 = run.angle2[pose], a3 = run.angle3[pose];
-  // The z-z element of P·M: cos a2·cos i1 − sin a2·sin i1·cos(i0 + a3), in this order of operations.
-  const double t1 = ((std::sin(i1) * std::sin(i0)) * std::sin(a3)) * std::sin(a2);
-  const double t2 = std::sin(a2) * (std::cos(a3) * (std::cos(i0) * (-std::sin(i1))));
-  const double c = std::cos(a2) * std::cos(i1) + (t2 + t1);
-  return static_cast<float>(std::acos(c));
-}
 
 namespace {
 
@@ -68,37 +53,23 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, Mo
   std::fprintf(rejected, distance_header_first_line, options.input_file);
   std::fputs(rejected_distance_header_start, rejected);
   ConstraintList list;
-  const int n = read_distance_constraints(options.distance_file, list, target, ligand, target_file, ligand_file);
-  for (const DistanceConstraint& constraint : list.constraints) {
-    std::fprintf(accepted, distance_column, double(constraint.max_distance));
-    std::fprintf(rejected, distance_column, double(constraint.max_distance));
-  }
-  std::fputs("\n", accepted);
-  std::fputs("\n", rejected);
+  read_distance_constraints(options.distance_file, list, target, ligand, target_file, ligand_file);
+  std::vector<float> limits;
+  for (const DistanceConstraint& constraint : list.constraints) limits.push_back(constraint.max_distance);
+  write_distance_columns(accepted, limits);
+  write_distance_columns(rejected, limits);
 
-  CoordinateBlock target_points(n), unmoved_points(n), moved_points(n);
-  for (int k = 0; k < n; ++k)
-    for (int axis = 0; axis < 3; ++axis) {
-      target_points[axis][k] = target.coords[axis][list.constraints[k].target_ordinal - 1];
-      unmoved_points[axis][k] = ligand.coords[axis][list.constraints[k].ligand_ordinal - 1];
-    }
-  std::vector<float> distances(n);
+  // No pose has been applied to the ligand yet: its coords are the unmoved points.
+  const CoordinateBlock target_points = gather_coordinates(target_ordinals(list), target);
+  const CoordinateBlock unmoved_points = gather_coordinates(ligand_ordinals(list), ligand);
+  CoordinateBlock moved_points(list.count);
+  std::vector<float> distances;
   for (int i = 0; i < run.pose_count; ++i) {
-    transform_points(i, n, unmoved_points, moved_points, run);
-    int satisfied = 0;
-    for (int k = 0; k < n; ++k) {
-      const double dx = double(moved_points[0][k]) - target_points[0][k];
-      const double dy = double(moved_points[1][k]) - target_points[1][k];
-      const double dz = double(moved_points[2][k]) - target_points[2][k];
-      distances[k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-      // Strict; a NaN satisfies nothing.
-      if (distances[k] < list.constraints[k].max_distance) ++satisfied;
-    }
-    const bool accept = satisfied == n;
+    transform_points(i, list.count, unmoved_points, moved_points, run);
+    const bool accept = measure_constraints(list, target_points, moved_points, distances);
     std::FILE* log = accept ? accepted : rejected;
     std::fprintf(log, distance_pose_line_start, options.output_basename, i + 1, double(run.scores[i]));
-    for (int k = 0; k < n; ++k) std::fprintf(log, distance_column, double(distances[k]));
-    std::fputs("\n", log);
+    write_distance_columns(log, distances);
     if (!accept) continue;
     write_accepted_pose(options, run, i, ligand, unmoved);
   }
@@ -110,8 +81,8 @@ void run_docking_filter(const RunOptions& options) {
   DockingRun run;
   read_docking_output(options.input_file, run);
   Molecule ligand, target;
-  const char* ligand_file = options.ligand_given ? options.ligand_name : run.ligand_file.c_str();
-  const char* target_file = options.target_given ? options.target_name : run.receptor_file.c_str();
+  const char* ligand_file = ligand_path(options, run);
+  const char* target_file = receptor_path(options, run);
   read_pdb(ligand_file, ligand);
   // Read under both criteria, though only the distance criterion uses it.
   read_pdb(target_file, target);

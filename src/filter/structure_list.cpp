@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "filter/distance_constraints.hpp"
 #include "filter/docking_filter.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
+#include "structure/selection.hpp"
 
 namespace ruvo {
 
@@ -42,7 +44,9 @@ void run_structure_list(const RunOptions& options) {
   ConstraintList list;
   const int n = read_distance_constraints(options.distance_file, list, reference, model, options.target_name,
                                           structures.names[0].c_str());
-  std::vector<float> distances(n);
+  const CoordinateBlock target_points = gather_coordinates(target_ordinals(list), reference);
+  const std::vector<int> model_ordinals = ligand_ordinals(list);
+  std::vector<float> distances;
   for (int i = 0; i < structures.count; ++i) {
     const char* name = structures.names[i].c_str();
     read_pdb(name, model);
@@ -52,19 +56,10 @@ void run_structure_list(const RunOptions& options) {
         throw FatalError(exit_bad_constraint,
                          format_message("Structure %s holds %d atoms; constraint # %d needs atom #%d\n", name,
                                         model.atom_count, k + 1, list.constraints[k].ligand_ordinal));
-    int satisfied = 0;
-    for (int k = 0; k < n; ++k) {
-      const int t = list.constraints[k].target_ordinal - 1, l = list.constraints[k].ligand_ordinal - 1;
-      const double dx = double(reference.coords[0][t]) - model.coords[0][l];
-      const double dy = double(reference.coords[1][t]) - model.coords[1][l];
-      const double dz = double(reference.coords[2][t]) - model.coords[2][l];
-      distances[k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-      if (list.constraints[k].max_distance > distances[k]) ++satisfied;
-    }
-    std::FILE* log = satisfied == n ? accepted.get() : rejected.get();
+    const bool accept = measure_constraints(list, target_points, gather_coordinates(model_ordinals, model), distances);
+    std::FILE* log = accept ? accepted.get() : rejected.get();
     std::fprintf(log, structure_line_start, name);
-    for (int k = 0; k < n; ++k) std::fprintf(log, distance_column, double(distances[k]));
-    std::fputs("\n", log);
+    write_distance_columns(log, distances);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_options.hpp"
+#include "base/run_options.hpp"
 
 namespace ruvo {
 
@@ -14,9 +14,6 @@ struct StructureList {
   int count = 0;
   std::vector<std::string> names;  // the first word of each entry line, possibly empty
 };
-
-// Name left-aligned in 24 and a blank, then one " %8.3f " column per constraint.
-constexpr const char* structure_line_start = "%-24s ";
 
 void read_structure_list(const char* path, StructureList& list);
 void run_structure_list(const RunOptions& options);

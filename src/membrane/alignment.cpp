@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
+#include "structure/pdb_writer.hpp"
 
 namespace ruvo {
 

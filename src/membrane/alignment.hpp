@@ -1,7 +1,7 @@
 // The -i run: the structure turned about its centroid so that the membrane lies in the xy plane.
 #pragma once
 
-#include "cli/run_options.hpp"
+#include "base/run_options.hpp"
 #include "membrane/plane_fit.hpp"
 #include "structure/molecule.hpp"
 

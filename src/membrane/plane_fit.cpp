@@ -2,9 +2,8 @@
 #include "membrane/plane_fit.hpp"
 
 #include <string>
-#include <vector>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 
 extern "C" {
 void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
@@ -44,15 +43,11 @@ void fit_plane(int n, const float* x, const float* y, const float* z, float* a, 
 
 namespace {
 
+// The fit reads the per-atom columns as read, not coords.
 void fit_selection(const Selection& selection, const Molecule& molecule, float plane[3]) {
-  std::vector<float> x(selection.count), y(selection.count), z(selection.count);
-  for (int i = 0; i < selection.count; ++i) {
-    const int index = selection.ordinals[i] - 1;
-    x[i] = molecule.xs[index];
-    y[i] = molecule.ys[index];
-    z[i] = molecule.zs[index];
-  }
-  fit_plane(selection.count, x.data(), y.data(), z.data(), &plane[0], &plane[1], &plane[2]);
+  const CoordinateBlock points =
+      gather_coordinates(selection.ordinals, molecule.xs.data(), molecule.ys.data(), molecule.zs.data());
+  fit_plane(selection.count, points[0], points[1], points[2], &plane[0], &plane[1], &plane[2]);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Least-squares membrane planes z = a·x + b·y + c through one or two atom selections.
 #pragma once
 
-#include "cli/run_options.hpp"
+#include "base/run_options.hpp"
 #include "structure/molecule.hpp"
 #include "structure/selection.hpp"
 

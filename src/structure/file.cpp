@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace ruvo {
 

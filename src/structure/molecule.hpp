@@ -1,4 +1,4 @@
-// The in-memory model of a PDB structure, and its reader and writer.
+// The in-memory model of a PDB structure: per-atom columns, a coordinate block and a hierarchy.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +7,6 @@
 #include "structure/coordinate_block.hpp"
 
 namespace ruvo {
-
-constexpr int pdb_line_buffer = 80;  // longer lines are read as 79-character pieces
 
 // N fixed-width, zero-filled text entries of at most Width - 1 characters each.
 template <int Width>
@@ -55,12 +53,21 @@ struct Segment {
   std::vector<Residue> residues;
 };
 
+// A structure holds its atoms three ways; after read_pdb the three agree, and nothing keeps
+// them in step afterwards.
 struct Molecule {
   int atom_count = 0;
   int segment_count = 0;
+  // Copies of each Segment's atom_count and residue_count; nothing reads them yet.
   std::vector<int> segment_atom_counts;
   std::vector<int> segment_residue_counts;
+  // The hierarchy: built once by read_pdb from the columns. The writer takes every field but
+  // the coordinates from here, and select_atoms walks it; the Atom records' own x, y, z are
+  // never read back.
   std::vector<Segment> segments;
+  // The per-atom columns, entry ordinal - 1 in file order: written by read_pdb, read by the
+  // hierarchy building and the plane fit (xs, ys, zs); the alignment writes its rotated
+  // positions to xs, ys, zs and to coords alike.
   std::vector<float> xs, ys, zs;
   TextColumn<6> serials;
   TextColumn<5> segment_ids;
@@ -75,13 +82,9 @@ struct Molecule {
   std::vector<float> temperature_factors;
   std::vector<float> occupancies;
   std::vector<int> residue_numbers;
+  // The coordinates that move: the pose transforms write them, the writer, the distance
+  // restraints and the export read them.
   CoordinateBlock coords;
 };
-
-// Reads the ATOM and HETATM records of path into molecule, replacing all its fields.
-void read_pdb(const char* path, Molecule& molecule);
-
-// Writes molecule (coordinates from its coords block) as ATOM records and END.
-void write_pdb(const char* path, const Molecule& molecule);
 
 }  // namespace ruvo

@@ -1,12 +1,13 @@
 // read_pdb: ATOM and HETATM records into a Molecule, then the segment/residue/atom hierarchy.
+#include "structure/pdb_reader.hpp"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "structure/file.hpp"
-#include "structure/molecule.hpp"
 
 namespace ruvo {
 

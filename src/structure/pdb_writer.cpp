@@ -1,15 +1,12 @@
 // write_pdb: one ATOM record per atom in file order, then END.
-#include <cmath>
+#include "structure/pdb_writer.hpp"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <memory>
 
-#include "structure/fast_format.hpp"
-#include "structure/fixed_columns.hpp"
 #include "structure/file.hpp"
-#include "structure/molecule.hpp"
-#include "structure/pdb_format.hpp"
+#include "text/fixed_columns.hpp"
 
 namespace ruvo {
 
@@ -28,7 +25,7 @@ inline void put_left4(char* out, const char* text, int length) {
 }
 
 // A record whose every value fits its columns is 81 bytes (more for ordinals past 99999), fields at fixed
-// offsets; returns nullptr for any other, which then takes the general path.
+// offsets; returns nullptr for any other, which then goes to snprintf.
 char* put_standard_record(char* out, int ordinal, const char* atom_name, const char* residue_name, char chain_id,
                           int residue_number, float x, float y, float z, float occupancy, float temperature_factor,
                           const char* segment_name, const char* element, const char* charge) {
@@ -88,64 +85,36 @@ char* put_atom_record(char* out, int ordinal, const char* atom_name, const char*
   if (char* end = put_standard_record(out, ordinal, atom_name, residue_name, chain_id, residue_number, x, y, z,
                                       occupancy, temperature_factor, segment_name, element, charge))
     return end;
-  // Same bytes as atom_format_long / atom_format_short for values that widen their fields.
-  std::memcpy(out, "ATOM  ", 6);
-  out = put_int(out + 6, ordinal, 5);
-  if (std::strlen(atom_name) > 3) {
-    *out++ = ' ';
-    out = put_left(out, atom_name, 4);
-    *out++ = ' ';
-  } else {
-    *out++ = ' ';
-    *out++ = ' ';
-    out = put_left(out, atom_name, 4);
-  }
-  out = put_left(out, residue_name, 4);
-  *out++ = chain_id == '\0' ? ' ' : chain_id;
-  out = put_int(out, residue_number, 4);
-  std::memcpy(out, "    ", 4);
-  out = put_fixed(out + 4, x, 8, 3);
-  out = put_fixed(out, y, 8, 3);
-  out = put_fixed(out, z, 8, 3);
-  out = put_fixed(out, occupancy, 6, 2);
-  out = put_fixed(out, temperature_factor, 6, 2);
-  std::memcpy(out, "      ", 6);
-  out = put_left(out + 6, segment_name, 4);
-  out = put_right(out, element, 2);
-  out = put_right(out, charge, 2);
-  *out++ = '\n';
-  return out;
+  // A value that widens its field, or is not a number: the format itself.
+  const int length =
+      std::snprintf(out, pdb_record_room, std::strlen(atom_name) > 3 ? atom_format_long : atom_format_short, ordinal,
+                    atom_name, residue_name, chain_id == '\0' ? ' ' : chain_id, residue_number, double(x), double(y),
+                    double(z), double(occupancy), double(temperature_factor), segment_name, element, charge);
+  return out + length;
 }
 
 void write_pdb(const char* path, const Molecule& molecule) {
   File file = open_or_die(path, "w");
-  // One buffer the size of a standard file (or 4 MB at most), left uninitialised: a -z run
-  // writes thousands of files, and clearing a buffer for each would cost as much as writing.
-  constexpr size_t room_per_record = 16 * fast_format_max_field;
+  // One buffer the size of a standard file, or 4 MB at most.
   const size_t buffer_size =
-      std::min<size_t>(size_t(4) << 20, static_cast<size_t>(molecule.atom_count) * 82 + 2 * room_per_record);
-  std::unique_ptr<char[]> buffer(new char[buffer_size]);
-  char* const start = buffer.get();
-  char* out = start;
+      std::min<size_t>(size_t(4) << 20, static_cast<size_t>(molecule.atom_count) * 82 + 2 * pdb_record_room);
+  BufferedWriter writer(file.get(), buffer_size);
   int i = 0;
   for (const Segment& segment : molecule.segments) {
     for (const Residue& residue : segment.residues) {
       for (const Atom& atom : residue.atoms) {
-        if (static_cast<size_t>(out - start) > buffer_size - room_per_record) {
-          std::fwrite(start, 1, out - start, file.get());
-          out = start;
-        }
-        out = put_atom_record(out, atom.ordinal, atom.name, residue.name, atom.chain_id, residue.number,
-                              molecule.coords[0][i], molecule.coords[1][i], molecule.coords[2][i],
-                              atom.occupancy, atom.temperature_factor, segment.name, atom.element,
-                              atom.charge);
+        writer.advance_to(put_atom_record(writer.room(pdb_record_room), atom.ordinal, atom.name, residue.name,
+                                          atom.chain_id, residue.number, molecule.coords[0][i],
+                                          molecule.coords[1][i], molecule.coords[2][i], atom.occupancy,
+                                          atom.temperature_factor, segment.name, atom.element, atom.charge));
         ++i;
       }
     }
   }
+  char* out = writer.room(4);
   std::memcpy(out, "END\n", 4);
-  out += 4;
-  std::fwrite(start, 1, out - start, file.get());
+  writer.advance_to(out + 4);
+  writer.flush();
 }
 
 }  // namespace ruvo

@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "cli/fatal.hpp"
-#include "structure/wildcard.hpp"
+#include "base/fatal.hpp"
+#include "text/wildcard.hpp"
 
 namespace ruvo {
 
@@ -88,11 +88,20 @@ void select_atoms(const char* pattern, Selection& selection, const Molecule& mol
   std::printf("%s => %d\n", pattern, selection.count);
 }
 
-CoordinateBlock selected_coordinates(const Selection& selection, const Molecule& molecule) {
-  CoordinateBlock block(selection.count);
-  for (int j = 0; j < selection.count; ++j)
-    for (int axis = 0; axis < 3; ++axis) block[axis][j] = molecule.coords[axis][selection.ordinals[j] - 1];
+CoordinateBlock gather_coordinates(const std::vector<int>& ordinals, const float* x, const float* y, const float* z) {
+  const int count = static_cast<int>(ordinals.size());
+  CoordinateBlock block(count);
+  for (int j = 0; j < count; ++j) {
+    const int index = ordinals[j] - 1;
+    block[0][j] = x[index];
+    block[1][j] = y[index];
+    block[2][j] = z[index];
+  }
   return block;
+}
+
+CoordinateBlock gather_coordinates(const std::vector<int>& ordinals, const Molecule& molecule) {
+  return gather_coordinates(ordinals, molecule.coords[0], molecule.coords[1], molecule.coords[2]);
 }
 
 }  // namespace ruvo

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "docking/docking_run.hpp"
 #include "test_util.hpp"
 

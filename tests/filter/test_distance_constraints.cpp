@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "filter/distance_constraints.hpp"
 #include "filter/structure_list.hpp"
+#include "structure/pdb_reader.hpp"
 #include "test_util.hpp"
 
 namespace ruvo {

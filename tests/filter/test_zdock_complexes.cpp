@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
 #include "test_util.hpp"
 
 namespace fs = std::filesystem;

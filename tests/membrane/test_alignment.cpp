@@ -5,6 +5,7 @@
 #include <string>
 
 #include "membrane/alignment.hpp"
+#include "structure/pdb_reader.hpp"
 #include "test_util.hpp"
 
 namespace ruvo {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
+#include "structure/pdb_writer.hpp"
 #include "structure/selection.hpp"
 #include "test_util.hpp"
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "membrane/plane_fit.hpp"
+#include "structure/pdb_reader.hpp"
 #include "test_util.hpp"
 
 namespace ruvo {

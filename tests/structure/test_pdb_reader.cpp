@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "structure/molecule.hpp"
+#include "structure/pdb_reader.hpp"
 #include "test_util.hpp"
 
 namespace ruvo {

@@ -8,9 +8,10 @@
 #include <random>
 #include <string>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
 #include "structure/molecule.hpp"
-#include "structure/pdb_format.hpp"
+#include "structure/pdb_reader.hpp"
+#include "structure/pdb_writer.hpp"
 #include "test_util.hpp"
 
 namespace ruvo {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/fatal.hpp"
+#include "base/fatal.hpp"
+#include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"
 #include "test_util.hpp"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "structure/wildcard.hpp"
+#include "text/wildcard.hpp"
 
 namespace ruvo {
 

@@ -1,5 +1,7 @@
-// The ATOM record formats of written PDB files, and the fast formatter that produces them.
+// write_pdb: a Molecule as ATOM records and END, and the record formats it writes.
 #pragma once
+
+#include "structure/molecule.hpp"
 
 namespace ruvo {
 
@@ -12,12 +14,19 @@ constexpr const char* atom_format_long =
 constexpr const char* atom_format_short =
     "ATOM  %5d  %-4s%-4s%c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f      %-4s%2s%2s\n";
 
-// Writes one record at out (room for 16 * fast_format_max_field bytes; texts of at most
-// 4 characters) and returns its end; byte for byte the snprintf of the format above that
-// the name length selects, except that a NUL chain character becomes a blank.
+// Room for one record: the widest float fields ("%8.3f" of 3.4e38 is 44 characters) with
+// texts of the lengths the model holds fit many times over.
+constexpr int pdb_record_room = 1024;
+
+// Writes one record at out (room for pdb_record_room bytes) and returns its end; byte for byte
+// the snprintf of the format above that the name length selects, except that a NUL chain
+// character becomes a blank.
 char* put_atom_record(char* out, int ordinal, const char* atom_name, const char* residue_name, char chain_id,
                       int residue_number, float x, float y, float z, float occupancy,
                       float temperature_factor, const char* segment_name, const char* element,
                       const char* charge);
+
+// Writes molecule (coordinates from its coords block) as ATOM records and END.
+void write_pdb(const char* path, const Molecule& molecule);
 
 }  // namespace ruvo

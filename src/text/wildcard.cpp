@@ -1,6 +1,6 @@
 // WildcardMatcher: the wildcard and extended-pattern rules of fnmatch(FNM_EXTMATCH), C locale,
 // with every sub-match remembered.
-#include "structure/wildcard.hpp"
+#include "text/wildcard.hpp"
 
 #include <fnmatch.h>
 

@@ -9,22 +9,11 @@
 #include <random>
 #include <string>
 
-#include "structure/fixed_columns.hpp"
+#include "text/fixed_columns.hpp"
 
 namespace ruvo {
 
 namespace {
-
-std::string line_of(float x, float y, float z) {
-  char out[4 * fast_format_max_field];
-  return std::string(out, put_coordinate_line(out, x, y, z));
-}
-
-std::string printf_line(float x, float y, float z) {
-  char out[512];
-  int n = std::snprintf(out, sizeof out, "%8.3f%8.3f%8.3f\n", double(x), double(y), double(z));
-  return std::string(out, n);
-}
 
 float from_bits(uint32_t bits) {
   float f;
@@ -32,37 +21,61 @@ float from_bits(uint32_t bits) {
   return f;
 }
 
+// "%8.3f" from the tables where the value fits its 8 columns; where it does not, the caller
+// must be told so.
+void expect_coordinate_columns(float v) {
+  char fast[8], slow[64];
+  const int n = std::snprintf(slow, sizeof slow, "%8.3f", double(v));
+  if (put_coordinate_columns(fast, v)) {
+    ASSERT_EQ(std::string(fast, 8), std::string(slow, n)) << v;
+  } else {
+    ASSERT_TRUE(n > 8 || !std::isfinite(v)) << v;
+  }
+}
+
 }  // namespace
 
-TEST(CoordinateLine, NamedValuesAndTheirNeighbours) {
+TEST(FixedColumnTables, EveryEntryIsWhatSnprintfWrites) {
+  char text[16];
+  for (int v = 0; v < 10000; ++v) {
+    std::snprintf(text, sizeof text, "%4d", v);
+    ASSERT_EQ(std::string(fixed_column_tables.positive[v], 4), text) << v;
+  }
+  for (int v = 1; v < 1000; ++v) {
+    std::snprintf(text, sizeof text, "%4d", -v);
+    ASSERT_EQ(std::string(fixed_column_tables.negative[v], 4), text) << v;
+  }
+  // "%8.3f" of -0.0004 is "  -0.000": the minus sits right before the zero.
+  EXPECT_EQ(std::string(fixed_column_tables.negative[0], 4), "  -0");
+  for (int v = 0; v < 1000; ++v) {
+    std::snprintf(text, sizeof text, "%03d", v);
+    ASSERT_EQ(std::string(fixed_column_tables.thousandths[v], 4), std::string(text, 4)) << v;
+  }
+}
+
+TEST(CoordinateColumns, NamedValuesAndTheirNeighbours) {
   const float named[] = {0.0f, -0.0f, 0.0005f, -0.0005f, 0.0004f, -0.0004f, 0.0625f, -0.0625f, 0.1875f, 2.5f,
                          999.9995f, -999.9995f, 9999.9995f, 9999.999f, -999.999f, 10000.0f, -1000.0f, 1e30f,
                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
                          std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max()};
-  for (float v : named) {
-    for (float w : {std::nextafter(v, -INFINITY), v, std::nextafter(v, INFINITY)}) {
-      SCOPED_TRACE(w);
-      ASSERT_EQ(line_of(w, 1.0f, -w), printf_line(w, 1.0f, -w));
-    }
-  }
+  for (float v : named)
+    for (float w : {std::nextafter(v, -INFINITY), v, std::nextafter(v, INFINITY)}) expect_coordinate_columns(w);
 }
 
-TEST(CoordinateLine, MillionsOfValues) {
+TEST(CoordinateColumns, MillionsOfValues) {
   std::mt19937_64 random(2026);
   for (int k = 0; k < 1000000; ++k) {
     // Random bit patterns (NaNs, infinities, huge and tiny values), thousandths with their
     // exact halves, and plain coordinates.
-    const float a = from_bits(static_cast<uint32_t>(random()));
-    const float b = static_cast<float>(static_cast<int64_t>(random() % 40000001) - 20000000) / 2000.0f;
-    const float c = static_cast<float>((double(random() % 100000000) / 1e8 - 0.2) * 12500.0);
-    ASSERT_EQ(line_of(a, b, c), printf_line(a, b, c)) << a << " " << b << " " << c;
-    ASSERT_EQ(line_of(c, a, b), printf_line(c, a, b)) << a << " " << b << " " << c;
+    expect_coordinate_columns(from_bits(static_cast<uint32_t>(random())));
+    expect_coordinate_columns(static_cast<float>(static_cast<int64_t>(random() % 40000001) - 20000000) / 2000.0f);
+    expect_coordinate_columns(static_cast<float>((double(random() % 100000000) / 1e8 - 0.2) * 12500.0));
   }
   // Every float in the last thousandths before the column limits and around zero.
   for (float start : {9999.99f, -999.99f, -0.01f}) {
     float v = start;
-    for (int k = 0; k < 300000; ++k, v = std::nextafter(v, INFINITY)) ASSERT_EQ(line_of(v, v, v), printf_line(v, v, v)) << v;
+    for (int k = 0; k < 300000; ++k, v = std::nextafter(v, INFINITY)) expect_coordinate_columns(v);
   }
 }
 

@@ -5,17 +5,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "structure/fast_format.hpp"
-
 namespace ruvo {
 
-// Right-aligned 4-character texts of 0..9999 and of -0..-999, and zero-padded 3-digit numbers.
+// Right-aligned 4-character texts of 0..9999 and of -0..-999, and zero-padded 3-digit numbers,
+// each as snprintf would write it ("%4d", and "%03d" for the thousandths).
 struct FixedColumnTables {
   char positive[10000][4];
   char negative[1000][4];
   char thousandths[1000][4];
-  FixedColumnTables();
 };
+// Built by the compiler: a process that writes nothing pays nothing for them.
 extern const FixedColumnTables fixed_column_tables;
 
 // The value scaled by 10^decimals, rounded to an integer with ties to even: a float times
@@ -67,20 +66,6 @@ inline bool put_hundredths_columns(char* out, float value) {
     std::memcpy(out + 4, t.thousandths[m % 100] + 1, 2);
   }
   return true;
-}
-
-// One "%8.3f%8.3f%8.3f\n" line (room for 4 * fast_format_max_field bytes); returns its end.
-inline char* put_coordinate_line(char* out, float x, float y, float z) {
-  if (put_coordinate_columns(out, x) && put_coordinate_columns(out + 8, y) && put_coordinate_columns(out + 16, z)) {
-    out[24] = '\n';
-    return out + 25;
-  }
-  // A value that widens its field, or is not a number.
-  out = put_fixed(out, x, 8, 3);
-  out = put_fixed(out, y, 8, 3);
-  out = put_fixed(out, z, 8, 3);
-  *out++ = '\n';
-  return out;
 }
 
 }  // namespace ruvo
