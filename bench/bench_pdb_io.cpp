@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_writer.hpp"
+#include "reference_pdb.hpp"
 
 namespace ruvo::bench {
 
@@ -29,23 +29,17 @@ const Molecule& large_molecule() {
   return molecule;
 }
 
-// write_pdb's records through the named formats: same walk, same values, same choice of format.
+// write_pdb's records through fprintf of the named formats: the walk, the format choice and the
+// arguments of the tests' snprintf reference; only the sink is fprintf's.
 void fprintf_pdb(const char* path, const Molecule& molecule) {
   File file = open_or_die(path, "w");
-  int i = 0;
-  for (const Segment& segment : molecule.segments) {
-    for (const Residue& residue : segment.residues) {
-      for (const Atom& atom : residue.atoms) {
-        const char* format = std::strlen(atom.name) > 3 ? atom_format_long : atom_format_short;
-        std::fprintf(file.get(), format, atom.ordinal, atom.name, residue.name, atom.chain_id, residue.number,
-                     double(molecule.coords[0][i]), double(molecule.coords[1][i]), double(molecule.coords[2][i]),
-                     double(atom.occupancy), double(atom.temperature_factor), segment.name, atom.element,
-                     atom.charge);
-        ++i;
-      }
-    }
-  }
-  std::fputs("END\n", file.get());
+  std::FILE* const stream = file.get();
+  for_each_record(molecule, [&](int, auto... fields) {
+    print_atom_record(
+        [&](const char* format, auto... arguments) { return std::fprintf(stream, format, arguments...); },
+        fields...);
+  });
+  std::fputs("END\n", stream);
 }
 
 void count_atoms(benchmark::State& state, size_t bytes_per_iteration) {
@@ -117,25 +111,13 @@ void BM_format_records(benchmark::State& state) {
   size_t written = 0;
   for (auto _ : state) {
     char* out = buffer.data();
-    int i = 0;
-    for (const Segment& segment : molecule.segments) {
-      for (const Residue& residue : segment.residues) {
-        for (const Atom& atom : residue.atoms) {
-          const float x = molecule.coords[0][i], y = molecule.coords[1][i], z = molecule.coords[2][i];
-          if constexpr (fast) {
-            out = put_atom_record(out, atom.ordinal, atom.name, residue.name, atom.chain_id, residue.number, x, y,
-                                  z, atom.occupancy, atom.temperature_factor, segment.name, atom.element,
-                                  atom.charge);
-          } else {
-            const char* format = std::strlen(atom.name) > 3 ? atom_format_long : atom_format_short;
-            out += std::snprintf(out, 128, format, atom.ordinal, atom.name, residue.name, atom.chain_id,
-                                 residue.number, double(x), double(y), double(z), double(atom.occupancy),
-                                 double(atom.temperature_factor), segment.name, atom.element, atom.charge);
-          }
-          ++i;
-        }
+    for_each_record(molecule, [&](int, auto... fields) {
+      if constexpr (fast) {
+        out = put_atom_record(out, fields...);
+      } else {
+        out += snprintf_atom_record(out, 128, fields...);
       }
-    }
+    });
     written = static_cast<size_t>(out - buffer.data());
     benchmark::DoNotOptimize(buffer.data());
     benchmark::ClobberMemory();

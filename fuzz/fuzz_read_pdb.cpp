@@ -9,6 +9,7 @@
 #include "structure/pdb_reader.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_writer.hpp"
+#include "reference_pdb.hpp"
 
 namespace {
 
@@ -44,26 +45,15 @@ void check_hierarchy(const ruvo::Molecule& m) {
 // The fast record writer promises snprintf's bytes for every value the reader can produce.
 void check_records(const ruvo::Molecule& m) {
   char fast[ruvo::pdb_record_room], slow[ruvo::pdb_record_room];
-  int i = 0;
-  for (const ruvo::Segment& segment : m.segments)
-    for (const ruvo::Residue& residue : segment.residues)
-      for (const ruvo::Atom& atom : residue.atoms) {
-        const float x = m.coords[0][i], y = m.coords[1][i], z = m.coords[2][i];
-        char* end = ruvo::put_atom_record(fast, atom.ordinal, atom.name, residue.name, atom.chain_id, residue.number,
-                                          x, y, z, atom.occupancy, atom.temperature_factor, segment.name,
-                                          atom.element, atom.charge);
-        const int length = std::snprintf(
-            slow, sizeof slow, std::strlen(atom.name) > 3 ? ruvo::atom_format_long : ruvo::atom_format_short,
-            atom.ordinal, atom.name, residue.name, atom.chain_id == '\0' ? ' ' : atom.chain_id, residue.number,
-            double(x), double(y), double(z), double(atom.occupancy), double(atom.temperature_factor), segment.name,
-            atom.element, atom.charge);
-        if (length < 0 || end - fast != length || std::memcmp(fast, slow, static_cast<size_t>(length)) != 0) {
-          std::fprintf(ruvo::fuzz::report_stream, "fast: %.*s\nslow: %.*s\n", static_cast<int>(end - fast), fast,
-                       length, slow);
-          fail("record differs from snprintf", i);
-        }
-        ++i;
-      }
+  ruvo::for_each_record(m, [&](int i, auto... fields) {
+    char* end = ruvo::put_atom_record(fast, fields...);
+    const int length = ruvo::snprintf_atom_record(slow, sizeof slow, fields...);
+    if (length < 0 || end - fast != length || std::memcmp(fast, slow, static_cast<size_t>(length)) != 0) {
+      std::fprintf(ruvo::fuzz::report_stream, "fast: %.*s\nslow: %.*s\n", static_cast<int>(end - fast), fast, length,
+                   slow);
+      fail("record differs from snprintf", i);
+    }
+  });
 }
 
 }  // namespace

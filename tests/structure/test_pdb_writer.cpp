@@ -12,6 +12,7 @@
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/pdb_writer.hpp"
+#include "reference_pdb.hpp"
 #include "test_util.hpp"
 
 namespace ruvo {
@@ -111,9 +112,8 @@ TEST(PutAtomRecord, ByteIdenticalToSnprintf) {
     const float x = any_float(), y = any_float(), z = any_float(), occupancy = any_float(), b = any_float();
     char* end = put_atom_record(fast, ordinal, name, residue, chain, number, x, y, z, occupancy, b, segment,
                                 element, charge);
-    const int length = std::snprintf(slow, sizeof slow, std::strlen(name) > 3 ? atom_format_long : atom_format_short,
-                                     ordinal, name, residue, chain, number, double(x), double(y), double(z),
-                                     double(occupancy), double(b), segment, element, charge);
+    const int length = snprintf_atom_record(slow, sizeof slow, ordinal, name, residue, chain, number, x, y, z,
+                                            occupancy, b, segment, element, charge);
     ASSERT_EQ(std::string(fast, end), std::string(slow, length))
         << "x=" << x << " y=" << y << " z=" << z << " occupancy=" << occupancy << " b=" << b;
   }
@@ -151,9 +151,8 @@ TEST(PutAtomRecord, RecordsThatFitTheirColumnsByteIdenticalToSnprintf) {
     const float occupancy = coordinate(1200), b = coordinate(120);
     char* end = put_atom_record(fast, ordinal, name, residue, chain, number, x, y, z, occupancy, b, segment, element,
                                 charge);
-    const int length = std::snprintf(slow, sizeof slow, std::strlen(name) > 3 ? atom_format_long : atom_format_short,
-                                     ordinal, name, residue, chain == '\0' ? ' ' : chain, number, double(x),
-                                     double(y), double(z), double(occupancy), double(b), segment, element, charge);
+    const int length = snprintf_atom_record(slow, sizeof slow, ordinal, name, residue, chain, number, x, y, z,
+                                            occupancy, b, segment, element, charge);
     ASSERT_EQ(std::string(fast, end), std::string(slow, length))
         << "x=" << x << " y=" << y << " z=" << z << " occupancy=" << occupancy << " b=" << b;
   }
