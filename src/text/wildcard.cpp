@@ -20,7 +20,7 @@ constexpr size_t class_name_limit = 2048;
 constexpr const char* class_names[] = {"alnum", "alpha", "blank", "cntrl", "digit", "graph",
                                        "lower", "print", "punct", "space", "upper", "xdigit"};
 
-int class_index(const std::string& name) {
+int class_index(std::string_view name) {
   for (int k = 0; k < 12; ++k)
     if (name == class_names[k]) return k;
   return -1;
@@ -41,6 +41,145 @@ bool in_class(int index, unsigned char c) {
     case 10: return std::isupper(c) != 0;
     default: return std::isxdigit(c) != 0;
   }
+}
+
+char at(std::string_view s, size_t i) { return i < s.size() ? s[i] : '\0'; }
+
+enum class Bracket { no_match, matched, literal };
+
+// One member of a bracket expression as it stands in the pattern.
+struct BracketMember {
+  enum Kind { character, char_class, equivalence, collating, bad_equivalence, ill_formed, end };
+  Kind kind = end;
+  unsigned char c = 0;   // the character, or the one an equivalence class or collating symbol names
+  int class_index = -1;  // char_class: -1 for a name the C locale does not know
+  size_t length = 0;     // collating: how many characters stand between "[." and ".]"
+};
+
+// What may stand at either end of a range, at p: a character, an escaped one or a collating
+// symbol. Leaves p after it.
+BracketMember read_symbol(std::string_view s, size_t& p) {
+  const char d = at(s, p);
+  if (d == '\0') return {BracketMember::end};
+  if (d == '\\') {
+    if (at(s, p + 1) == '\0') return {BracketMember::ill_formed};
+    p += 2;
+    return {BracketMember::character, static_cast<unsigned char>(at(s, p - 1))};
+  }
+  if (d == '[' && at(s, p + 1) == '.') {
+    const size_t start = p + 2;
+    for (p = start; !(at(s, p) == '.' && at(s, p + 1) == ']'); ++p)
+      if (at(s, p) == '\0') return {BracketMember::ill_formed};
+    const size_t length = p - start;
+    p += 2;
+    return {BracketMember::collating, static_cast<unsigned char>(at(s, start)), -1, length};
+  }
+  ++p;
+  return {BracketMember::character, static_cast<unsigned char>(d)};
+}
+
+// One member at p, a range's end aside, leaving p after it. A "[:" or "[=" that does not go on
+// as a class is an ordinary '['; a class name reaching name_limit letters is ill-formed.
+BracketMember read_member(std::string_view s, size_t& p, size_t name_limit) {
+  if (at(s, p) == '[' && at(s, p + 1) == ':') {
+    const size_t start = p + 2;
+    for (size_t q = start; q - start < name_limit; ++q) {
+      const char k = at(s, q);
+      if (k == ':' && at(s, q + 1) == ']') {
+        p = q + 2;
+        return {BracketMember::char_class, 0, class_index(s.substr(start, q - start))};
+      }
+      // The bound is fnmatch's own: it ends a class name at the first character outside 'a' to
+      // 'y', so 'z' ends one as a digit or a capital would, and the '[' is then an ordinary
+      // member. No class of the C locale has a 'z' in its name, so real classes are unaffected;
+      // an unknown name with one, "[[:zz:]]", is plain characters rather than a class that fails
+      // the whole expression.
+      if (k < 'a' || k >= 'z') {
+        ++p;
+        return {BracketMember::character, '['};
+      }
+    }
+    return {BracketMember::ill_formed};
+  }
+  if (at(s, p) == '[' && at(s, p + 1) == '=') {
+    const char k = at(s, p + 2);
+    if (k == '\0' || at(s, p + 3) != '=' || at(s, p + 4) != ']') {
+      ++p;
+      return {BracketMember::bad_equivalence, '['};
+    }
+    p += 5;
+    return {BracketMember::equivalence, static_cast<unsigned char>(k)};
+  }
+  return read_symbol(s, p);
+}
+
+enum class Member { missed, hit, ill_formed, unterminated };
+
+// The member at p against c, as the start of a range where it is one; leaves p after it.
+Member match_member(std::string_view s, size_t& p, unsigned char c) {
+  const BracketMember m = read_member(s, p, class_name_limit);
+  switch (m.kind) {
+    case BracketMember::end: return Member::unterminated;
+    case BracketMember::ill_formed: return Member::ill_formed;
+    case BracketMember::char_class:
+      if (m.class_index < 0) return Member::ill_formed;
+      return in_class(m.class_index, c) ? Member::hit : Member::missed;
+    case BracketMember::equivalence: return m.c == c ? Member::hit : Member::missed;
+    case BracketMember::collating:
+      if (m.length != 1) return Member::ill_formed;  // only single characters name one in this locale
+      break;
+    case BracketMember::character:
+    case BracketMember::bad_equivalence: break;
+  }
+  // Only an ordinary member or a collating symbol can open a range. A '-' just before the closing
+  // ']' is a member of its own, yet a collating symbol in front of it is still taken for a range's
+  // start and matches nothing by itself. Before a '-' that ends the pattern, x still matches x
+  // (and the expression then proves unterminated); any other character meets a range with no end.
+  const bool dash = at(s, p) == '-';
+  const char after = at(s, p + 1);
+  const bool alone = !dash || after == '\0' || (after == ']' && m.kind != BracketMember::collating);
+  if (alone && m.c == c) return Member::hit;
+  if (!dash || after == ']') return Member::missed;
+  ++p;
+  const BracketMember high = read_symbol(s, p);
+  if (high.kind != BracketMember::character && !(high.kind == BracketMember::collating && high.length == 1))
+    return Member::ill_formed;
+  return m.c <= c && c <= high.c ? Member::hit : Member::missed;
+}
+
+// Passes over what is left of an expression that has matched, p after the member that did, and
+// leaves p after the closing ']'. Ranges are not looked at here, so "[:" at a range's end opens
+// a class; unknown class names and longer collating symbols go by, a broken "[=" does not.
+Bracket skip_members(std::string_view s, size_t& p) {
+  while (at(s, p) != ']') {
+    // fnmatch refuses a class name one letter shorter here than when testing it: 2047 letters.
+    const BracketMember m = read_member(s, p, class_name_limit - 1);
+    if (m.kind == BracketMember::end) return Bracket::literal;
+    if (m.kind == BracketMember::ill_formed || m.kind == BracketMember::bad_equivalence) return Bracket::no_match;
+  }
+  ++p;
+  return Bracket::matched;
+}
+
+// A bracket expression at p (just after '['), tested against c; on a match p is left after it.
+Bracket bracket(std::string_view s, size_t& p, unsigned char c) {
+  const bool negated = at(s, p) == '!' || at(s, p) == '^';
+  if (negated) ++p;
+  // The first member is read before any ']' is looked for: "[]a]" holds ']' and 'a'.
+  do {
+    switch (match_member(s, p, c)) {
+      case Member::hit: {
+        const Bracket rest = skip_members(s, p);
+        if (rest != Bracket::matched) return rest;
+        return negated ? Bracket::no_match : Bracket::matched;
+      }
+      case Member::missed: break;
+      case Member::ill_formed: return Bracket::no_match;
+      case Member::unterminated: return Bracket::literal;  // the '[' is an ordinary character
+    }
+  } while (at(s, p) != ']');
+  ++p;
+  return negated ? Bracket::matched : Bracket::no_match;
 }
 
 }  // namespace
@@ -147,7 +286,7 @@ bool WildcardMatcher::match_uncached(int pattern, size_t p, size_t n, size_t e) 
       case '[': {
         if (n == e) return false;
         const size_t start = p;
-        const Bracket b = bracket(pattern, p, static_cast<unsigned char>(text_[n]));
+        const Bracket b = bracket(patterns_[pattern], p, static_cast<unsigned char>(text_[n]));
         if (b == Bracket::no_match) return false;
         if (b == Bracket::literal) {
           p = start;
@@ -279,163 +418,6 @@ int WildcardMatcher::extended(char op, int pattern, size_t p, size_t n, size_t e
       }
       return 1;
   }
-}
-
-// A collating symbol "[.x.]" with p at its '.': only single characters name one in this
-// locale. Leaves p after it.
-bool WildcardMatcher::collating_symbol(int pattern, size_t& p, unsigned char& symbol) const {
-  const size_t start = p;
-  size_t length = 0;
-  for (;;) {
-    const char k = at(pattern, ++p);
-    if (k == '.' && at(pattern, p + 1) == ']') {
-      p += 2;
-      break;
-    }
-    if (k == '\0') return false;
-    ++length;
-  }
-  symbol = static_cast<unsigned char>(at(pattern, start + 1));
-  return length == 1;
-}
-
-// A bracket expression at p (just after '['), tested against c; on a match p is left after it.
-WildcardMatcher::Bracket WildcardMatcher::bracket(int pattern, size_t& p, unsigned char c) {
-  const bool negated = at(pattern, p) == '!' || at(pattern, p) == '^';
-  if (negated) ++p;
-  unsigned char d = static_cast<unsigned char>(at(pattern, p++));
-  bool matched = false;
-  for (;;) {
-    // Only an ordinary member or a collating symbol can open a range.
-    bool may_open_range = false, plain = false;
-    unsigned char low = 0;
-    if (d == '\\') {
-      if (at(pattern, p) == '\0') return Bracket::no_match;
-      d = static_cast<unsigned char>(at(pattern, p++));
-      plain = true;
-    } else if (d == '[' && at(pattern, p) == ':') {
-      const size_t start = p;
-      std::string name;
-      bool is_class = true;
-      for (;;) {
-        if (name.size() == class_name_limit) return Bracket::no_match;
-        const char k = at(pattern, ++p);
-        if (k == ':' && at(pattern, p + 1) == ']') {
-          p += 2;
-          break;
-        }
-        if (k < 'a' || k >= 'z') {
-          is_class = false;
-          break;
-        }
-        name += k;
-      }
-      if (is_class) {
-        const int known = class_index(name);
-        if (known < 0) return Bracket::no_match;
-        if (in_class(known, c)) {
-          matched = true;
-          break;
-        }
-        d = static_cast<unsigned char>(at(pattern, p++));
-      } else {
-        p = start;
-        d = '[';
-        plain = true;
-      }
-    } else if (d == '[' && at(pattern, p) == '=') {
-      const size_t start = p;
-      const char k = at(pattern, ++p);
-      if (k == '\0' || at(pattern, p + 1) != '=' || at(pattern, p + 2) != ']') {
-        p = start;
-        d = '[';
-        plain = true;
-      } else {
-        p += 3;
-        if (static_cast<unsigned char>(k) == c) {
-          matched = true;
-          break;
-        }
-        d = static_cast<unsigned char>(at(pattern, p++));
-      }
-    } else if (d == '\0') {
-      return Bracket::literal;  // unterminated: the '[' is an ordinary character
-    } else if (d == '[' && at(pattern, p) == '.') {
-      unsigned char symbol;
-      if (!collating_symbol(pattern, p, symbol)) return Bracket::no_match;
-      const bool is_range = at(pattern, p) == '-' && at(pattern, p + 1) != '\0';
-      if (!is_range && symbol == c) {
-        matched = true;
-        break;
-      }
-      low = symbol;
-      d = static_cast<unsigned char>(at(pattern, p++));
-      may_open_range = true;
-    } else {
-      plain = true;
-    }
-    if (plain) {
-      const bool is_range = at(pattern, p) == '-' && at(pattern, p + 1) != '\0' && at(pattern, p + 1) != ']';
-      if (!is_range && d == c) {
-        matched = true;
-        break;
-      }
-      low = d;
-      d = static_cast<unsigned char>(at(pattern, p++));
-      may_open_range = true;
-    }
-    if (may_open_range && d == '-' && at(pattern, p) != ']') {
-      unsigned char high = static_cast<unsigned char>(at(pattern, p++));
-      if (high == '[' && at(pattern, p) == '.') {
-        if (!collating_symbol(pattern, p, high)) return Bracket::no_match;
-      } else {
-        if (high == '\\') high = static_cast<unsigned char>(at(pattern, p++));
-        if (high == '\0') return Bracket::no_match;
-      }
-      if (low <= c && c <= high) {
-        matched = true;
-        break;
-      }
-      d = static_cast<unsigned char>(at(pattern, p++));
-    }
-    if (d == ']') break;
-  }
-  if (!matched) return negated ? Bracket::matched : Bracket::no_match;
-  // Skip what is left of a bracket expression that already matched.
-  for (;;) {
-    const char k = at(pattern, p++);
-    if (k == ']') break;
-    if (k == '\0') return Bracket::literal;
-    if (k == '\\') {
-      if (at(pattern, p) == '\0') return Bracket::no_match;
-      ++p;
-    } else if (k == '[' && at(pattern, p) == ':') {
-      const size_t start = p;
-      size_t count = 0;
-      for (;;) {
-        const char m = at(pattern, ++p);
-        if (++count == class_name_limit) return Bracket::no_match;
-        if (at(pattern, p) == ':' && at(pattern, p + 1) == ']') break;
-        if (m < 'a' || m >= 'z') {
-          p = start - 2;
-          break;
-        }
-      }
-      p += 2;
-    } else if (k == '[' && at(pattern, p) == '=') {
-      if (at(pattern, ++p) == '\0') return Bracket::no_match;
-      if (at(pattern, ++p) != '=' || at(pattern, p + 1) != ']') return Bracket::no_match;
-      p += 2;
-    } else if (k == '[' && at(pattern, p) == '.') {
-      for (;;) {
-        const char m = at(pattern, ++p);
-        if (m == '\0') return Bracket::no_match;
-        if (m == '.' && at(pattern, p + 1) == ']') break;
-      }
-      p += 2;
-    }
-  }
-  return negated ? Bracket::no_match : Bracket::matched;
 }
 
 }  // namespace ruvo

@@ -34,7 +34,6 @@ class WildcardMatcher {
     std::vector<int> joined;  // each alternative followed by the rest, made when first needed
     size_t rest = 0;          // where the pattern goes on after the closing parenthesis
   };
-  enum class Bracket { no_match, matched, literal };
 
   char at(int pattern, size_t i) const;
   int intern(std::string text);
@@ -44,8 +43,6 @@ class WildcardMatcher {
   Alternatives& alternatives(int pattern, size_t p);
   size_t group_end(int pattern, size_t p);
   size_t scan_group_end(int pattern, size_t p);
-  Bracket bracket(int pattern, size_t& p, unsigned char c);
-  bool collating_symbol(int pattern, size_t& p, unsigned char& symbol) const;
   bool skip_bracket(int pattern, size_t& p) const;
 
   std::vector<std::string> patterns_;

@@ -46,6 +46,30 @@ TEST(WildcardMatcher, NamedPatternsAgreeWithFnmatch) {
   for (const char* p : patterns) expect_same_as_fnmatch(p);
 }
 
+TEST(WildcardMatcher, BracketEdgesAgreeWithFnmatch) {
+  // A range's end is never a class; ']' first and '!' or '^' after negation are members; an
+  // unterminated bracket is a literal '['; escapes hold '-' and '!' as characters; collating
+  // symbols at a range's ends and before "-]"; 'z' ends a class name; and once a member has
+  // matched, the rest is passed over by other rules (unknown classes and long symbols go by,
+  // a broken "[=" does not, "[:" at a range's end opens a class).
+  const char* patterns[] = {
+      "[+-[:alpha:]", "[ba-[:alpha:]]", "[[:alpha:]-z]", "[]-a]", "[]-]", "[^]]", "[!!]", "[!a-]", "[[=a=]",
+      "[[.a.]", "[a[:z]", "[a\\-z]", "[\\a-c]", "[\\!a]", "[[.].]]", "[[.a.]-]", "[[.a.]-[.c.]]",
+      "[a[.ab.]]", "[[:zz:]", "[[:yy:]", "[a[:foo:]]", "[a[=ab=]]", "[[=ab=]]", "[[=a=]-c]"};
+  for (const char* p : patterns) expect_same_as_fnmatch(p);
+}
+
+TEST(WildcardMatcher, ClassNamesAtTheLengthLimit) {
+  // fnmatch gives up on a class name of 2048 letters, and on one of 2047 when passing over it
+  // after an earlier member has matched; shorter, a name that does not close is plain characters.
+  for (const size_t length : {2046, 2047, 2048}) {
+    const std::string name(length, 'a');
+    SCOPED_TRACE(length);
+    for (const std::string& p : {"[[:" + name + "1]", "[b[:" + name + "1]", "[b[:" + name + ":]]"})
+      expect_same_as_fnmatch(p);
+  }
+}
+
 TEST(WildcardMatcher, RandomPatternsAgreeWithFnmatch) {
   std::mt19937 random(20261222);
   const char* tokens[] = {"*", "?", "a", "b", "A", "1", "-", "[", "]", "!", "^", "\\", "(", ")", "|", "@(",
