@@ -6,7 +6,8 @@ BENCH_DIR   ?= build/bench
 FUZZ_SECONDS ?= 20
 FUZZ_JOBS   ?= 2
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES    := cmake g++ googletest libgtest-dev libbenchmark-dev liblapack-dev clang libclang-rt-14-dev
+PACKAGES    := cmake g++ googletest libgtest-dev libbenchmark-dev liblapack-dev clang libclang-rt-14-dev \
+               python3-gemmi python3-biopython
 EXAMPLE_OUT := out/example
 
 .PHONY: all run test unit-tests sanitize-tests fuzz-build fuzz-smoke fuzz bench deps clean
@@ -35,7 +36,8 @@ $(BUILD_DIR)/ruvo: deps $(BUILD_DIR)/CMakeCache.txt FORCE
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: $(BUILD_DIR)/ruvo
-	@rm -rf $(EXAMPLE_OUT) && mkdir -p $(EXAMPLE_OUT)
+	@# Clears only what this run writes: the README's other runs work in the same folder.
+	@mkdir -p $(EXAMPLE_OUT) && rm -f $(EXAMPLE_OUT)/2nwl-acce.log $(EXAMPLE_OUT)/2nwl-reje.log $(EXAMPLE_OUT)/2nwl-*.pdb
 	@cd $(EXAMPLE_OUT) && $(CURDIR)/$(BUILD_DIR)/ruvo -z $(CURDIR)/examples/2nwl_AB.zd.out \
 	  -t $(CURDIR)/examples/2nwl_A.pdb -l $(CURDIR)/examples/2nwl_B.pdb -s 2nwl
 	@accepted=$$(($$(wc -l < $(EXAMPLE_OUT)/2nwl-acce.log) - 1)); \
@@ -43,7 +45,7 @@ run: $(BUILD_DIR)/ruvo
 	 echo "ruvo -z on examples/2nwl_AB.zd.out: $$accepted poses accepted, $$rejected rejected"; \
 	 echo "  accepted log:  $(EXAMPLE_OUT)/2nwl-acce.log"; \
 	 echo "  rejected log:  $(EXAMPLE_OUT)/2nwl-reje.log"; \
-	 echo "  posed ligands: $(EXAMPLE_OUT)/2nwl-<pose>.pdb ($$(ls $(EXAMPLE_OUT) | grep -c '\.pdb$$') files)"
+	 echo "  posed ligands: $(EXAMPLE_OUT)/2nwl-<pose>.pdb ($$(ls $(EXAMPLE_OUT) | grep -c '^2nwl-[0-9]*\.pdb$$') files)"
 
 # Every test on a Release build, the same suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a short while on its corpus.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "base/interrupt.hpp"
 #include "docking/pose.hpp"
 #include "filter/distance_constraints.hpp"
 #include "structure/file.hpp"
@@ -27,19 +28,21 @@ void write_accepted_pose(const RunOptions& options, const DockingRun& run, int p
 }
 
 void run_geometric_criterion(const RunOptions& options, const DockingRun& run, Molecule& ligand,
-                             const CoordinateBlock& unmoved, std::FILE* accepted, std::FILE* rejected) {
-  std::fputs(accepted_geometry_header, accepted);
-  std::fputs(rejected_geometry_header, rejected);
+                             const CoordinateBlock& unmoved, OutputFile& accepted, OutputFile& rejected) {
+  std::fputs(accepted_geometry_header, accepted.get());
+  std::fputs(rejected_geometry_header, rejected.get());
   const float d0 = static_cast<float>(std::fabs(double(run.receptor_center[2]) - run.ligand_center[2]));
   for (int i = 0; i < run.pose_count; ++i) {
+    stop_if_interrupted();
     const float dz = pose_z_offset(run, i);
     const float z_tor = pose_z_tilt(run, i);
     const double z_off = std::fabs(double(d0) - dz);
     // Strict tests; a NaN fails both.
     const bool accept = z_tor < options.max_angle && z_off < options.max_offset;
-    std::FILE* log = accept ? accepted : rejected;
-    std::fprintf(log, geometry_pose_line, options.output_basename, i + 1, double(run.scores[i]), double(z_tor),
-                 z_off);
+    OutputFile& log = accept ? accepted : rejected;
+    std::fprintf(log.get(), geometry_pose_line, options.output_basename, i + 1, double(run.scores[i]),
+                 double(z_tor), z_off);
+    log.check();
     if (!accept) continue;
     write_accepted_pose(options, run, i, ligand, unmoved);
   }
@@ -47,17 +50,17 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, M
 
 void run_distance_criterion(const RunOptions& options, const DockingRun& run, Molecule& ligand, const Molecule& target,
                             const char* ligand_file, const char* target_file, const CoordinateBlock& unmoved,
-                            std::FILE* accepted, std::FILE* rejected) {
-  std::fprintf(accepted, distance_header_first_line, options.input_file);
-  std::fputs(accepted_distance_header_start, accepted);
-  std::fprintf(rejected, distance_header_first_line, options.input_file);
-  std::fputs(rejected_distance_header_start, rejected);
+                            OutputFile& accepted, OutputFile& rejected) {
+  std::fprintf(accepted.get(), distance_header_first_line, options.input_file);
+  std::fputs(accepted_distance_header_start, accepted.get());
+  std::fprintf(rejected.get(), distance_header_first_line, options.input_file);
+  std::fputs(rejected_distance_header_start, rejected.get());
   ConstraintList list;
   read_distance_constraints(options.distance_file, list, target, ligand, target_file, ligand_file);
   std::vector<float> limits;
   for (const DistanceConstraint& constraint : list.constraints) limits.push_back(constraint.max_distance);
-  write_distance_columns(accepted, limits);
-  write_distance_columns(rejected, limits);
+  write_distance_columns(accepted.get(), limits);
+  write_distance_columns(rejected.get(), limits);
 
   // No pose has been applied to the ligand yet: its coords are the unmoved points.
   const CoordinateBlock target_points = gather_coordinates(target_ordinals(list), target);
@@ -65,11 +68,13 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, Mo
   CoordinateBlock moved_points(list.count);
   std::vector<float> distances;
   for (int i = 0; i < run.pose_count; ++i) {
+    stop_if_interrupted();
     transform_points(i, list.count, unmoved_points, moved_points, run);
     const bool accept = measure_constraints(list, target_points, moved_points, distances);
-    std::FILE* log = accept ? accepted : rejected;
-    std::fprintf(log, distance_pose_line_start, options.output_basename, i + 1, double(run.scores[i]));
-    write_distance_columns(log, distances);
+    OutputFile& log = accept ? accepted : rejected;
+    std::fprintf(log.get(), distance_pose_line_start, options.output_basename, i + 1, double(run.scores[i]));
+    write_distance_columns(log.get(), distances);
+    log.check();
     if (!accept) continue;
     write_accepted_pose(options, run, i, ligand, unmoved);
   }
@@ -86,15 +91,16 @@ void run_docking_filter(const RunOptions& options) {
   read_pdb(ligand_file, ligand);
   // Read under both criteria, though only the distance criterion uses it.
   read_pdb(target_file, target);
-  File accepted = open_or_die(format_message("%s-acce.log", options.output_basename).c_str(), "w");
-  File rejected = open_or_die(format_message("%s-reje.log", options.output_basename).c_str(), "w");
+  OutputFile accepted(format_message("%s-acce.log", options.output_basename).c_str());
+  OutputFile rejected(format_message("%s-reje.log", options.output_basename).c_str());
   // Every pose starts from the ligand as read, never from an earlier pose.
   const CoordinateBlock unmoved = ligand.coords;
   if (options.distance_given)
-    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, unmoved, accepted.get(),
-                           rejected.get());
+    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, unmoved, accepted, rejected);
   else
-    run_geometric_criterion(options, run, ligand, unmoved, accepted.get(), rejected.get());
+    run_geometric_criterion(options, run, ligand, unmoved, accepted, rejected);
+  accepted.close();
+  rejected.close();
 }
 
 }  // namespace ruvo

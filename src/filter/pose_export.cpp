@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "base/fatal.hpp"
+#include "base/interrupt.hpp"
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
 #include "structure/file.hpp"
@@ -21,23 +23,21 @@ char* put_coordinate_line(char* out, float x, float y, float z) {
   return out + std::snprintf(out, coordinate_line_room, export_coordinate_line, double(x), double(y), double(z));
 }
 
-void export_pose_coordinates(const RunOptions& options) {
-  File file = open_or_die(options.export_file, "w");
-  DockingRun run;
-  read_docking_output(options.input_file, run);
-  Molecule ligand, receptor;
-  read_pdb(ligand_path(options, run), ligand);
-  read_pdb(receptor_path(options, run), receptor);
-  const char* pattern = options.export_selection_given ? options.export_selection : export_default_selection;
-  Selection ligand_selection, receptor_selection;
-  select_atoms(pattern, ligand_selection, ligand);
-  select_atoms(pattern, receptor_selection, receptor);
-  const CoordinateBlock ligand_source = gather_coordinates(ligand_selection.ordinals, ligand);
-  const CoordinateBlock receptor_points = gather_coordinates(receptor_selection.ordinals, receptor);
+namespace {
+
+void write_export(OutputFile& file, const DockingRun& run, const Selection& ligand_selection,
+                  const Selection& receptor_selection, const CoordinateBlock& ligand_source,
+                  const CoordinateBlock& receptor_points) {
   CoordinateBlock posed(ligand_selection.count);
   // Tens of millions of lines: formatted into one buffer, one fwrite per megabyte.
-  BufferedWriter writer(file.get(), size_t(1) << 20);
+  BufferedWriter writer(file.get(), file.path(), size_t(1) << 20);
   for (int p = 0; p < run.pose_count; ++p) {
+    // Stopped by a signal: the poses written so far stay, each block whole.
+    if (interrupt_signal != 0) {
+      writer.flush();
+      file.close();
+      stop_if_interrupted();
+    }
     transform_pose(p, ligand_selection.count, ligand_source, posed, run);
     char* out = writer.room(coordinate_line_room);
     writer.advance_to(out + std::snprintf(out, coordinate_line_room, export_block_header, p + 1));
@@ -49,6 +49,31 @@ void export_pose_coordinates(const RunOptions& options) {
           put_coordinate_line(writer.room(coordinate_line_room), posed[0][j], posed[1][j], posed[2][j]));
   }
   writer.flush();
+  file.close();
+}
+
+}  // namespace
+
+void export_pose_coordinates(const RunOptions& options) {
+  OutputFile file(options.export_file);
+  DockingRun run;
+  read_docking_output(options.input_file, run);
+  Molecule ligand, receptor;
+  read_pdb(ligand_path(options, run), ligand);
+  read_pdb(receptor_path(options, run), receptor);
+  const char* pattern = options.export_selection_given ? options.export_selection : export_default_selection;
+  Selection ligand_selection, receptor_selection;
+  select_atoms(pattern, ligand_selection, ligand);
+  select_atoms(pattern, receptor_selection, receptor);
+  // A partial export would pass for a run with fewer poses: one that cannot be written whole
+  // is removed. (An interrupted one keeps the poses written until then, as the logs do.)
+  try {
+    write_export(file, run, ligand_selection, receptor_selection, gather_coordinates(ligand_selection.ordinals, ligand),
+                 gather_coordinates(receptor_selection.ordinals, receptor));
+  } catch (const FatalError& e) {
+    if (e.status == exit_bad_input) std::remove(options.export_file);
+    throw;
+  }
   std::printf("Number of coordinates: %d\n", receptor_selection.count + ligand_selection.count);
   std::printf("Number of configurations: %d\n", run.pose_count);
 }

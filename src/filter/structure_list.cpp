@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/fatal.hpp"
+#include "base/interrupt.hpp"
 #include "filter/distance_constraints.hpp"
 #include "filter/docking_filter.hpp"
 #include "structure/file.hpp"
@@ -32,8 +33,8 @@ void read_structure_list(const char* path, StructureList& list) {
 }
 
 void run_structure_list(const RunOptions& options) {
-  File accepted = open_or_die("accepted.log", "w");
-  File rejected = open_or_die("rejected.log", "w");
+  OutputFile accepted("accepted.log");
+  OutputFile rejected("rejected.log");
   StructureList structures;
   read_structure_list(options.input_file, structures);
   if (structures.count == 0)
@@ -48,6 +49,7 @@ void run_structure_list(const RunOptions& options) {
   const std::vector<int> model_ordinals = ligand_ordinals(list);
   std::vector<float> distances;
   for (int i = 0; i < structures.count; ++i) {
+    stop_if_interrupted();
     const char* name = structures.names[i].c_str();
     read_pdb(name, model);
     // The ligand ordinals were resolved on the first structure; a shorter one cannot hold them.
@@ -57,10 +59,13 @@ void run_structure_list(const RunOptions& options) {
                          format_message("Structure %s holds %d atoms; constraint # %d needs atom #%d\n", name,
                                         model.atom_count, k + 1, list.constraints[k].ligand_ordinal));
     const bool accept = measure_constraints(list, target_points, gather_coordinates(model_ordinals, model), distances);
-    std::FILE* log = accept ? accepted.get() : rejected.get();
-    std::fprintf(log, structure_line_start, name);
-    write_distance_columns(log, distances);
+    OutputFile& log = accept ? accepted : rejected;
+    std::fprintf(log.get(), structure_line_start, name);
+    write_distance_columns(log.get(), distances);
+    log.check();
   }
+  accepted.close();
+  rejected.close();
 }
 
 }  // namespace ruvo

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/interrupt.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/pdb_writer.hpp"
@@ -30,30 +31,45 @@ PlaneAxis plane_axis(float a, float b) {
 
 }  // namespace
 
+MeanPlane mean_plane(const float plane1[3], const float plane2[3]) {
+  double n[3] = {0, 0, 0};
+  for (const float* plane : {plane1, plane2}) {
+    const double a = plane[0], b = plane[1];
+    const double length = std::sqrt(a * a + b * b + 1);
+    n[0] += -a / length;
+    n[1] += -b / length;
+    n[2] += 1 / length;
+  }
+  return {static_cast<float>(-n[0] / n[2]), static_cast<float>(-n[1] / n[2])};
+}
+
 MembraneRotation membrane_rotation(const PlaneFit& plane_fit) {
   MembraneRotation r;
-  const float a1 = plane_fit.plane1[0], b1 = plane_fit.plane1[1];
-  const PlaneAxis p1 = plane_axis(a1, b1);
   float ux, uy, angle;
   // The axis carries the signs of the slopes, so that the upward normal (-a, -b, 1) is turned
   // onto z whatever the quadrant of the tilt.
   if (plane_fit.two_planes == 0) {
+    const float a1 = plane_fit.plane1[0], b1 = plane_fit.plane1[1];
+    const PlaneAxis p1 = plane_axis(a1, b1);
     ux = b1 < 0 ? -p1.ux : p1.ux;
     uy = a1 > 0 ? -p1.uy : p1.uy;
     angle = p1.tilt;
   } else {
-    const float a2 = plane_fit.plane2[0], b2 = plane_fit.plane2[1];
-    const PlaneAxis p2 = plane_axis(a2, b2);
-    const float ux1 = b1 > 0 ? -p1.ux : p1.ux, uy1 = a1 < 0 ? -p1.uy : p1.uy;
-    const float ux2 = b2 > 0 ? -p2.ux : p2.ux, uy2 = a2 < 0 ? -p2.uy : p2.uy;
-    ux = static_cast<float>(double(ux1) + ux2);
-    uy = static_cast<float>(double(uy1) + uy2);
+    // Two leaflets are levelled on average: both planes give way to the plane whose upward
+    // normal is the sum of their unit normals, so that after the turn the two normals lean by
+    // equal and opposite amounts about z. (Averaging the two tilts about the summed axes is
+    // only right when both leaflets lean the same way.) Two identical planes stay as they are.
+    const MeanPlane mean = mean_plane(plane_fit.plane1, plane_fit.plane2);
+    const PlaneAxis p = plane_axis(mean.a, mean.b);
+    const float ux1 = mean.b > 0 ? -p.ux : p.ux, uy1 = mean.a < 0 ? -p.uy : p.uy;
+    ux = static_cast<float>(double(ux1) + ux1);
+    uy = static_cast<float>(double(uy1) + uy1);
     const float length = static_cast<float>(std::sqrt(double(ux) * ux + double(uy) * uy));
     if (length != 0) {
       ux = static_cast<float>(double(ux) / length);
       uy = static_cast<float>(double(uy) / length);
     }
-    angle = static_cast<float>(-(double(p1.tilt) + p2.tilt) / 2.0);
+    angle = static_cast<float>(-(double(p.tilt) + p.tilt) / 2.0);
   }
   if (ux == 0 && uy == 0) return r;  // level already: no rotation, and no negative zeros
   r.angle = angle;
@@ -104,10 +120,12 @@ void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
 void run_membrane_alignment(const RunOptions& options) {
   Molecule molecule;
   read_pdb(options.align_input, molecule);
+  stop_if_interrupted();
   write_pdb(structure_as_read_file, molecule);
   PlaneFit plane_fit;
   fit_membrane_planes(options, molecule, plane_fit);
   align_to_membrane(molecule, plane_fit);
+  stop_if_interrupted();
   write_pdb(options.align_output, molecule);
 }
 

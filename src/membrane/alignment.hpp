@@ -18,6 +18,13 @@ struct MembraneRotation {
 };
 MembraneRotation membrane_rotation(const PlaneFit& plane_fit);
 
+// The slopes a, b of the plane whose upward normal is the sum of the unit upward normals
+// (-a, -b, 1) / |(-a, -b, 1)| of the two planes, in double, each rounded to float.
+struct MeanPlane {
+  float a, b;
+};
+MeanPlane mean_plane(const float plane1[3], const float plane2[3]);
+
 void rotate_about_axis(const float in[3], float out[3], float angle, const float axis[3]);
 void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit);
 void run_membrane_alignment(const RunOptions& options);

@@ -1,14 +1,33 @@
-// open_or_die: the one way files are opened.
+// open_or_die, the checked output files and the buffered writer.
 #include "structure/file.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/fatal.hpp"
 
 namespace ruvo {
+
+namespace {
+
+// The error of a stream whose error flag is set: errno when the failing call left one.
+int stream_error(int saved) { return saved != 0 ? saved : EIO; }
+
+// What fopen(path, "w") would give a new file: 0666 less the process's umask.
+mode_t new_file_mode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+}  // namespace
 
 File open_or_die(const char* path, const char* mode) {
   std::FILE* f = std::fopen(path, mode);
@@ -19,9 +38,75 @@ File open_or_die(const char* path, const char* mode) {
     f = nullptr;
     errno = EISDIR;
   }
-  if (f == nullptr)
-    throw FatalError(exit_bad_input, format_message(" (EE) %s: %s\n", std::strerror(errno), path));
+  if (f == nullptr) fail_on(path, errno);
   return File(f);
+}
+
+void fail_on(const std::string& path, int error) {
+  throw FatalError(exit_bad_input, format_message(" (EE) %s: %s\n", std::strerror(error), path.c_str()));
+}
+
+void OutputFile::check() const {
+  if (std::ferror(file_.get())) fail_on(path_, stream_error(errno));
+}
+
+void OutputFile::close() {
+  errno = 0;
+  const bool flushed = std::fflush(file_.get()) == 0 && !std::ferror(file_.get());
+  const int flush_error = errno;
+  errno = 0;
+  const bool closed = std::fclose(file_.release()) == 0;
+  if (!flushed) fail_on(path_, stream_error(flush_error));
+  if (!closed) fail_on(path_, stream_error(errno));
+}
+
+WholeFile::WholeFile(const char* path) : path_(path) {
+  // An empty name has no folder to put a temporary file in: it fails as opening it would.
+  if (path_.empty()) fail_on(path_, ENOENT);
+  const size_t slash = path_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  std::string pattern = folder + "." + name + ".XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) fail_on(path_, errno);
+  temporary_ = pattern;
+  if (fchmod(fd, new_file_mode()) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fail_on(path_, error);
+  }
+  std::FILE* f = fdopen(fd, "w");
+  if (f == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    fail_on(path_, error);
+  }
+  file_.reset(f);
+}
+
+WholeFile::~WholeFile() {
+  if (temporary_.empty()) return;
+  file_.reset();
+  std::remove(temporary_.c_str());
+}
+
+void WholeFile::commit() {
+  errno = 0;
+  const bool flushed = std::fflush(file_.get()) == 0 && !std::ferror(file_.get());
+  const int flush_error = errno;
+  errno = 0;
+  const bool closed = std::fclose(file_.release()) == 0;
+  if (!flushed) fail_on(path_, stream_error(flush_error));
+  if (!closed) fail_on(path_, stream_error(errno));
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail_on(path_, errno);
+  temporary_.clear();
+}
+
+void BufferedWriter::flush() {
+  const size_t length = static_cast<size_t>(out_ - buffer_.get());
+  errno = 0;
+  if (length > 0 && std::fwrite(buffer_.get(), 1, length, file_) != length) fail_on(path_, stream_error(errno));
+  out_ = buffer_.get();
 }
 
 }  // namespace ruvo

@@ -1,9 +1,12 @@
-// Opening files: every file of the program goes through open_or_die; bulk output through a BufferedWriter.
+// Opening files: every file of the program goes through open_or_die, OutputFile or WholeFile,
+// and every write is checked.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace ruvo {
 
@@ -15,29 +18,65 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // Opens path with fopen's mode, or throws the " (EE) error: path" stop with status 99.
 File open_or_die(const char* path, const char* mode);
 
-// Records formatted straight into one buffer, one fwrite per full buffer: a -z run writes
-// thousands of files and an export tens of millions of lines. The buffer is left
+// The " (EE) error: path" stop (status 99) for the system error code `error`.
+[[noreturn]] void fail_on(const std::string& path, int error);
+
+// A file written in place, as the logs and the export are: a reader sees it grow. check()
+// stops the run at the first write that failed; close() flushes and closes, checked.
+class OutputFile {
+ public:
+  explicit OutputFile(const char* path) : path_(path), file_(open_or_die(path, "w")) {}
+  std::FILE* get() const { return file_.get(); }
+  const std::string& path() const { return path_; }
+  void check() const;
+  void close();
+
+ private:
+  std::string path_;
+  File file_;
+};
+
+// A file written whole (a PDB file): built under a hidden temporary name in the same folder
+// (".<name>.XXXXXX") and renamed onto its name only once complete and closed, so that no
+// half-written file ever stands under the final name. If the run stops first, the temporary
+// file is removed. Every stop names the final path.
+class WholeFile {
+ public:
+  explicit WholeFile(const char* path);
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+  ~WholeFile();
+  std::FILE* get() const { return file_.get(); }
+  const std::string& path() const { return path_; }
+  void commit();
+
+ private:
+  std::string path_, temporary_;
+  File file_;
+};
+
+// Records formatted straight into one buffer, one checked fwrite per full buffer: a -z run
+// writes thousands of files and an export tens of millions of lines. The buffer is left
 // uninitialised, since clearing one per file would cost as much as writing it.
 class BufferedWriter {
  public:
-  BufferedWriter(std::FILE* file, size_t size) : file_(file), size_(size), buffer_(new char[size]), out_(buffer_.get()) {}
+  BufferedWriter(std::FILE* file, std::string path, size_t size)
+      : file_(file), path_(std::move(path)), size_(size), buffer_(new char[size]), out_(buffer_.get()) {}
   BufferedWriter(const BufferedWriter&) = delete;
   BufferedWriter& operator=(const BufferedWriter&) = delete;
 
-  // Where the next bytes go, with room for at least `bytes` of them (no more than half the buffer).
+  // Where the next bytes go, with room for at least `bytes` of them (no more than the buffer).
   char* room(size_t bytes) {
     if (static_cast<size_t>(out_ - buffer_.get()) + bytes > size_) flush();
     return out_;
   }
   // What was written at room() ends at end.
   void advance_to(char* end) { out_ = end; }
-  void flush() {
-    std::fwrite(buffer_.get(), 1, static_cast<size_t>(out_ - buffer_.get()), file_);
-    out_ = buffer_.get();
-  }
+  void flush();
 
  private:
   std::FILE* file_;
+  std::string path_;
   size_t size_;
   std::unique_ptr<char[]> buffer_;
   char* out_;

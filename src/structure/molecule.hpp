@@ -41,7 +41,7 @@ struct Atom {
 
 struct Residue {
   int atom_count = 0;
-  char name[4] = {};  // from the residue's last atom
+  char name[5] = {};  // from the residue's last atom
   int number = 0;     // from the residue's last atom
   std::vector<Atom> atoms;
 };
@@ -75,7 +75,7 @@ struct Molecule {
   TextColumn<3> charges;
   std::vector<int> ordinals;
   TextColumn<5> atom_names;
-  TextColumn<4> residue_names;
+  TextColumn<5> residue_names;
   std::vector<char> chain_ids;
   std::vector<char> alt_locs;
   std::vector<char> insertion_codes;

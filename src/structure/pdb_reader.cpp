@@ -13,12 +13,19 @@ namespace ruvo {
 
 namespace {
 
-// Fields are found by blanks and maximum widths, not by columns; users' files rely on it
-// (touching coordinates split by the widths, an element symbol standing in for a blank segment id).
-constexpr const char* record_format = "%*6s%5s%*c%4s%c%3s%*c%c%4d%c %8f%8f%8f%6f%6f%4s%2s%2s";
+// Up to z, fields are found by blanks and maximum widths, not by columns; users' files rely
+// on it (touching coordinates are split by the widths). The character after a 3-character
+// residue name is kept: when it is not a blank it is the name's fourth character.
+constexpr const char* record_format = "%*6s%5s%*c%4s%c%3s%c%c%4d%c %8f%8f%8f%n";
 // What is left of the record format once the serial, the name and the alternate location are known.
 constexpr const char* serial_format = "%*6s%5s";
-constexpr const char* after_alt_loc_format = "%3s%*c%c%4d%c %8f%8f%8f%6f%6f%4s%2s%2s";
+constexpr const char* after_alt_loc_format = "%3s%c%c%4d%c %8f%8f%8f%n";
+constexpr const char* occupancy_format = "%6f%n";
+constexpr const char* temperature_factor_format = "%6f";
+
+// Columns (1-based) where the fields after the coordinates end or stand.
+constexpr int occupancy_last_column = 60;
+constexpr int segment_column = 73, element_column = 77, charge_column = 79;
 
 bool is_record(const char* piece) {
   return std::strncmp(piece, "ATOM  ", 6) == 0 || std::strncmp(piece, "HETATM", 6) == 0;
@@ -30,7 +37,7 @@ struct RecordFields {
   char serial[6] = {};
   char name[5] = {};
   char alt_loc = '\0';
-  char residue_name[4] = {};
+  char residue_name[5] = {};
   char chain_id = '\0';
   int residue_number = 0;
   char insertion_code = '\0';
@@ -42,8 +49,39 @@ struct RecordFields {
   char charge[3] = {};
 };
 
+// The text of `width` columns from `column` (1-based), blanks trimmed from both ends; what the
+// line does not reach is empty.
+void take_columns(const char* line, size_t length, int column, int width, char* out) {
+  size_t first = static_cast<size_t>(column - 1), last = first + static_cast<size_t>(width);
+  if (last > length) last = length;
+  while (first < last && is_blank(line[first])) ++first;
+  while (last > first && is_blank(line[last - 1])) --last;
+  size_t k = 0;
+  for (; first < last; ++first) out[k++] = line[first];
+  out[k] = '\0';
+}
+
+// The occupancy is read from between the end of z and column 60 only, so that a temperature
+// factor of 100 or more that fills its columns keeps its first digit; the temperature factor
+// is then read from where the occupancy ended.
+void scan_occupancy(const char* line, size_t length, size_t z_end, RecordFields& r) {
+  const size_t end = length < size_t(occupancy_last_column) ? length : size_t(occupancy_last_column);
+  if (z_end >= end) return;
+  char field[occupancy_last_column + 1];
+  std::memcpy(field, line + z_end, end - z_end);
+  field[end - z_end] = '\0';
+  int used = -1;
+  if (std::sscanf(field, occupancy_format, &r.occupancy, &used) != 1 || used < 0) {
+    r.occupancy = 0;
+    return;
+  }
+  std::sscanf(line + z_end + used, temperature_factor_format, &r.temperature_factor);
+}
+
 void scan_record(const char* line, RecordFields& r) {
-  size_t length = std::strlen(line);
+  const size_t length = std::strlen(line);
+  char after_residue_name = '\0';
+  int z_end = -1;
   // A name of up to 3 characters in columns 14-16 followed by an alternate-location
   // indicator in column 17: take the columns as they stand, or the indicator would be
   // glued to the name and every later field read one character late.
@@ -54,14 +92,23 @@ void scan_record(const char* line, RecordFields& r) {
     while (last >= first && is_blank(line[last])) --last;
     for (int k = first; k <= last; ++k) r.name[k - first] = line[k];
     r.alt_loc = line[16];
-    std::sscanf(line + 17, after_alt_loc_format, r.residue_name, &r.chain_id, &r.residue_number,
-                &r.insertion_code, &r.x, &r.y, &r.z, &r.occupancy, &r.temperature_factor,
-                r.segment_id, r.element, r.charge);
-    return;
+    int n = -1;
+    std::sscanf(line + 17, after_alt_loc_format, r.residue_name, &after_residue_name, &r.chain_id,
+                &r.residue_number, &r.insertion_code, &r.x, &r.y, &r.z, &n);
+    if (n >= 0) z_end = 17 + n;
+  } else {
+    std::sscanf(line, record_format, r.serial, r.name, &r.alt_loc, r.residue_name, &after_residue_name,
+                &r.chain_id, &r.residue_number, &r.insertion_code, &r.x, &r.y, &r.z, &z_end);
   }
-  std::sscanf(line, record_format, r.serial, r.name, &r.alt_loc, r.residue_name, &r.chain_id,
-              &r.residue_number, &r.insertion_code, &r.x, &r.y, &r.z, &r.occupancy,
-              &r.temperature_factor, r.segment_id, r.element, r.charge);
+  // Four-character residue names (POPC, TIP3) run on into column 21.
+  if (std::strlen(r.residue_name) == 3 && after_residue_name != '\0' && !is_blank(after_residue_name))
+    r.residue_name[3] = after_residue_name;
+  if (z_end >= 0) scan_occupancy(line, length, static_cast<size_t>(z_end), r);
+  take_columns(line, length, segment_column, 4, r.segment_id);
+  take_columns(line, length, element_column, 2, r.element);
+  take_columns(line, length, charge_column, 2, r.charge);
+  // Files without segment ids name their chains in column 22 only: the chain is the segment.
+  if (r.segment_id[0] == '\0' && r.chain_id != '\0' && !is_blank(r.chain_id)) r.segment_id[0] = r.chain_id;
 }
 
 void append_record(Molecule& m, const RecordFields& r) {
@@ -112,7 +159,7 @@ void build_hierarchy(Molecule& m) {
         ++residue_end;
       Residue residue;
       residue.atom_count = residue_end - r;
-      std::strncpy(residue.name, m.residue_names[residue_end - 1], 3);
+      std::strncpy(residue.name, m.residue_names[residue_end - 1], 4);
       residue.number = m.residue_numbers[residue_end - 1];
       residue.atoms.resize(residue.atom_count);
       for (int k = r; k < residue_end; ++k) {

@@ -5,7 +5,7 @@
 
 namespace ruvo {
 
-constexpr int pdb_line_buffer = 80;  // longer lines are read as 79-character pieces
+constexpr int pdb_line_buffer = 81;  // longer lines are read as 80-character pieces
 
 // Reads the ATOM and HETATM records of path into molecule, replacing all its fields.
 void read_pdb(const char* path, Molecule& molecule);

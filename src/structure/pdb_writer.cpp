@@ -24,89 +24,88 @@ inline void put_left4(char* out, const char* text, int length) {
   for (int k = 0; k < length; ++k) out[k] = text[k];
 }
 
-// A record whose every value fits its columns is 81 bytes (more for ordinals past 99999), fields at fixed
-// offsets; returns nullptr for any other, which then goes to snprintf.
-char* put_standard_record(char* out, int ordinal, const char* atom_name, const char* residue_name, char chain_id,
-                          int residue_number, float x, float y, float z, float occupancy, float temperature_factor,
-                          const char* segment_name, const char* element, const char* charge) {
-  const int name_length = short_length(atom_name, 4), residue_length = short_length(residue_name, 4);
+// A NUL (from a record that ended early) is written as the blank it stands for: a NUL byte in
+// a PDB file breaks viewers.
+inline char column_character(char c) { return c == '\0' ? ' ' : c; }
+
+// A record whose every value fits its columns is 81 bytes, fields at fixed offsets; returns
+// nullptr for any other, which then goes to snprintf.
+char* put_standard_record(char* out, const char serial[6], const Atom& atom, const char* residue_name,
+                          int residue_number, const char* segment_name, float x, float y, float z) {
+  const int name_length = short_length(atom.name, 4), residue_length = short_length(residue_name, 4);
   const int segment_length = short_length(segment_name, 4);
-  const int element_length = short_length(element, 2), charge_length = short_length(charge, 2);
+  const int element_length = short_length(atom.element, 2), charge_length = short_length(atom.charge, 2);
   if (name_length > 4 || residue_length > 4 || segment_length > 4 || element_length > 2 || charge_length > 2)
     return nullptr;
-  if (ordinal < 0 || residue_number < -999 || residue_number > 9999) return nullptr;
-  // Ordinals beyond 99999 (large systems) widen their field and shift the rest of the line.
-  const int extra = ordinal > 999999 ? (ordinal > 9999999 ? -1 : 2) : ordinal > 99999 ? 1 : 0;
-  if (extra < 0) return nullptr;
-  char* const r = out + extra;
-  if (!put_coordinate_columns(r + 30, x) || !put_coordinate_columns(r + 38, y) || !put_coordinate_columns(r + 46, z) ||
-      !put_hundredths_columns(r + 54, occupancy) || !put_hundredths_columns(r + 60, temperature_factor))
+  if (std::strlen(serial) != 5 || residue_number < -999 || residue_number > 9999) return nullptr;
+  if (!put_coordinate_columns(out + 30, x) || !put_coordinate_columns(out + 38, y) ||
+      !put_coordinate_columns(out + 46, z) || !put_hundredths_columns(out + 54, atom.occupancy) ||
+      !put_hundredths_columns(out + 60, atom.temperature_factor))
     return nullptr;
   std::memcpy(out, "ATOM  ", 6);
-  if (ordinal >= 10000) {
-    // The thousands (10 to 9999) take the 2 to 4 columns before the last three digits.
-    const int thousands = ordinal / 1000;
-    std::memcpy(out + 6, fixed_column_tables.positive[thousands] + 2 - extra, 2 + extra);
-    std::memcpy(r + 8, fixed_column_tables.thousandths[ordinal % 1000], 3);
-  } else {
-    out[6] = ' ';
-    std::memcpy(out + 7, fixed_column_tables.positive[ordinal], 4);
-  }
+  std::memcpy(out + 6, serial, 5);
+  out[11] = ' ';
   if (name_length > 3) {
-    r[11] = ' ';
-    std::memcpy(r + 12, atom_name, 4);
-    r[16] = ' ';
+    std::memcpy(out + 12, atom.name, 4);
   } else {
-    r[11] = ' ';
-    r[12] = ' ';
-    put_left4(r + 13, atom_name, name_length);
+    out[12] = ' ';
+    put_left4(out + 13, atom.name, name_length);
   }
-  put_left4(r + 17, residue_name, residue_length);
-  // A record that ended before the chain column leaves NUL; a NUL byte in a PDB file breaks
-  // viewers, so it is written as the blank it stands for.
-  r[21] = chain_id == '\0' ? ' ' : chain_id;
-  std::memcpy(r + 22, residue_number < 0 ? fixed_column_tables.negative[-residue_number] : fixed_column_tables.positive[residue_number], 4);
-  std::memcpy(r + 26, "    ", 4);
-  std::memcpy(r + 66, "      ", 6);
-  put_left4(r + 72, segment_name, segment_length);
-  r[76] = element_length == 2 ? element[0] : ' ';
-  r[77] = element_length == 2 ? element[1] : element_length == 1 ? element[0] : ' ';
-  r[78] = charge_length == 2 ? charge[0] : ' ';
-  r[79] = charge_length == 2 ? charge[1] : charge_length == 1 ? charge[0] : ' ';
-  r[80] = '\n';
-  return r + 81;
+  out[16] = column_character(atom.alt_loc);
+  put_left4(out + 17, residue_name, residue_length);
+  out[21] = column_character(atom.chain_id);
+  std::memcpy(out + 22, residue_number < 0 ? fixed_column_tables.negative[-residue_number]
+                                           : fixed_column_tables.positive[residue_number], 4);
+  out[26] = column_character(atom.insertion_code);
+  std::memcpy(out + 27, "   ", 3);
+  std::memcpy(out + 66, "      ", 6);
+  put_left4(out + 72, segment_name, segment_length);
+  out[76] = element_length == 2 ? atom.element[0] : ' ';
+  out[77] = element_length == 2 ? atom.element[1] : element_length == 1 ? atom.element[0] : ' ';
+  out[78] = charge_length == 2 ? atom.charge[0] : ' ';
+  out[79] = charge_length == 2 ? atom.charge[1] : charge_length == 1 ? atom.charge[0] : ' ';
+  out[80] = '\n';
+  return out + 81;
 }
 
 }  // namespace
 
-char* put_atom_record(char* out, int ordinal, const char* atom_name, const char* residue_name, char chain_id,
-                      int residue_number, float x, float y, float z, float occupancy, float temperature_factor,
-                      const char* segment_name, const char* element, const char* charge) {
-  if (char* end = put_standard_record(out, ordinal, atom_name, residue_name, chain_id, residue_number, x, y, z,
-                                      occupancy, temperature_factor, segment_name, element, charge))
+void serial_text(int ordinal, char out[12]) {
+  if (!put_hybrid36(out, ordinal)) std::snprintf(out, 12, "%5d", ordinal);
+}
+
+char* put_atom_record(char* out, const Atom& atom, const char* residue_name, int residue_number,
+                      const char* segment_name, float x, float y, float z) {
+  char serial[12];
+  serial_text(atom.ordinal, serial);
+  if (char* end = put_standard_record(out, serial, atom, residue_name, residue_number, segment_name, x, y, z))
     return end;
   // A value that widens its field, or is not a number: the format itself.
-  const int length =
-      std::snprintf(out, pdb_record_room, std::strlen(atom_name) > 3 ? atom_format_long : atom_format_short, ordinal,
-                    atom_name, residue_name, chain_id == '\0' ? ' ' : chain_id, residue_number, double(x), double(y),
-                    double(z), double(occupancy), double(temperature_factor), segment_name, element, charge);
+  const bool long_name = std::strlen(atom.name) > 3;
+  const int length = std::snprintf(out, pdb_record_room, long_name ? atom_format_long : atom_format_short, serial,
+                                   atom.name, column_character(atom.alt_loc), residue_name,
+                                   column_character(atom.chain_id), residue_number,
+                                   column_character(atom.insertion_code), double(x), double(y), double(z),
+                                   double(atom.occupancy), double(atom.temperature_factor), segment_name,
+                                   atom.element, atom.charge);
   return out + length;
 }
 
 void write_pdb(const char* path, const Molecule& molecule) {
-  File file = open_or_die(path, "w");
+  WholeFile file(path);
   // One buffer the size of a standard file, or 4 MB at most.
   const size_t buffer_size =
       std::min<size_t>(size_t(4) << 20, static_cast<size_t>(molecule.atom_count) * 82 + 2 * pdb_record_room);
-  BufferedWriter writer(file.get(), buffer_size);
+  BufferedWriter writer(file.get(), file.path(), buffer_size);
   int i = 0;
   for (const Segment& segment : molecule.segments) {
     for (const Residue& residue : segment.residues) {
       for (const Atom& atom : residue.atoms) {
-        writer.advance_to(put_atom_record(writer.room(pdb_record_room), atom.ordinal, atom.name, residue.name,
-                                          atom.chain_id, residue.number, molecule.coords[0][i],
-                                          molecule.coords[1][i], molecule.coords[2][i], atom.occupancy,
-                                          atom.temperature_factor, segment.name, atom.element, atom.charge));
+        // The residue name each record was read with: a residue is a run of one number, and
+        // insertion residues (52, 52A, 52B) share it while their names differ.
+        writer.advance_to(put_atom_record(writer.room(pdb_record_room), atom, molecule.residue_names[i],
+                                          residue.number, segment.name, molecule.coords[0][i], molecule.coords[1][i],
+                                          molecule.coords[2][i]));
         ++i;
       }
     }
@@ -115,6 +114,7 @@ void write_pdb(const char* path, const Molecule& molecule) {
   std::memcpy(out, "END\n", 4);
   writer.advance_to(out + 4);
   writer.flush();
+  file.commit();
 }
 
 }  // namespace ruvo

@@ -38,4 +38,15 @@ constexpr FixedColumnTables build_tables() {
 
 constinit const FixedColumnTables fixed_column_tables = build_tables();
 
+bool put_hybrid36(char out[6], int value) {
+  constexpr long first = 100000, range = 26L * 36 * 36 * 36 * 36, offset = 10L * 36 * 36 * 36 * 36;
+  if (value < first || value >= first + 2 * range) return false;
+  const bool upper = value < first + range;
+  long digits = value - (upper ? first : first + range) + offset;
+  const char* alphabet = upper ? "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" : "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int k = 4; k >= 0; --k, digits /= 36) out[k] = alphabet[digits % 36];
+  out[5] = '\0';
+  return true;
+}
+
 }  // namespace ruvo

@@ -68,4 +68,9 @@ inline bool put_hundredths_columns(char* out, float value) {
   return true;
 }
 
+// The five hybrid-36 characters of a serial above 99,999: the base-36 digits (0-9, A-Z) of
+// value - 100,000 + 10·36^4, then (from 43,770,016) the same with 0-9, a-z; the terminated text
+// goes to out. False for values that need no such form (below 100,000) or have none.
+bool put_hybrid36(char out[6], int value);
+
 }  // namespace ruvo

@@ -66,19 +66,26 @@ std::array<double, 3> plane_normal(const Molecule& m, const char* pattern) {
 
 double angle_to_z(const std::array<double, 3>& n) { return std::acos(std::fmin(1.0, n[2])) / degree; }
 
+// d turned by angle about the horizontal axis (cos φ, sin φ, 0).
+std::array<double, 3> turned(const std::array<double, 3>& d, double phi, double angle) {
+  const double u[3] = {std::cos(phi), std::sin(phi), 0};
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double dot = u[0] * d[0] + u[1] * d[1];
+  const double cross[3] = {u[1] * d[2], -u[0] * d[2], u[0] * d[1] - u[1] * d[0]};
+  std::array<double, 3> out;
+  for (int k = 0; k < 3; ++k) out[k] = d[k] * c + cross[k] * s + u[k] * dot * (1 - c);
+  return out;
+}
+
 // Turns every atom about the centroid by angle about the horizontal axis (cos φ, sin φ, 0).
 void tilt(Molecule& m, double phi, double angle) {
-  const double u[3] = {std::cos(phi), std::sin(phi), 0};
   double centroid[3] = {};
   for (int i = 0; i < m.atom_count; ++i)
     for (int k = 0; k < 3; ++k) centroid[k] += m.coords[k][i] / m.atom_count;
-  const double c = std::cos(angle), s = std::sin(angle);
   for (int i = 0; i < m.atom_count; ++i) {
-    double d[3], out[3];
+    std::array<double, 3> d;
     for (int k = 0; k < 3; ++k) d[k] = m.coords[k][i] - centroid[k];
-    const double dot = u[0] * d[0] + u[1] * d[1];
-    const double cross[3] = {u[1] * d[2], -u[0] * d[2], u[0] * d[1] - u[1] * d[0]};
-    for (int k = 0; k < 3; ++k) out[k] = d[k] * c + cross[k] * s + u[k] * dot * (1 - c);
+    const std::array<double, 3> out = turned(d, phi, angle);
     for (int k = 0; k < 3; ++k) m.coords[k][i] = static_cast<float>(out[k] + centroid[k]);
   }
 }
@@ -173,42 +180,45 @@ TEST(MembraneRuns, MarkerPlanesAreLevelAfterTiltsInEveryQuadrant) {
   }
 }
 
-// Real leaflets are not parallel, so no rotation levels both; the run must still turn every
-// atom exactly as the two fitted planes say. Checked against the same rotation worked out in
-// double precision from an independent fit.
-TEST(MembraneRuns, LipidBilayerTurnedAsItsTwoLeafletPlanesSay) {
+// Real leaflets are not parallel, so no rotation levels both: the run levels them on average,
+// turning the sum of their unit normals onto z, so that afterwards they lean by equal and
+// opposite amounts. Checked against the same rotation worked out in double precision from an
+// independent fit.
+TEST(MembraneRuns, LipidBilayerLevelledOnAverage) {
   Molecule original;
   read_pdb((fs::path(RUVO_EXAMPLES) / "popc28_bilayer.pdb").c_str(), original);
   const char* upper = "/MEMB/@([1-9]|1[0-4])/P";
   const char* lower = "/MEMB/@(1[5-9]|2[0-8])/P";
-  for (double phi : {45.0, 135.0, 225.0, 315.0}) {
+  for (double phi : {0.0, 45.0, 135.0, 225.0, 315.0}) {
     SCOPED_TRACE(phi);
     Molecule tilted = original;
-    tilt(tilted, phi * degree, 20 * degree);
+    if (phi != 0) tilt(tilted, phi * degree, 20 * degree);
     AlignmentRun run = align(tilted, "popc" + std::to_string(int(phi)),
                              std::string("-1 '") + upper + "' -2 '" + lower + "'");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.aligned.atom_count, tilted.atom_count);
-    // Each plane's axis, with the signs that turn its upward normal onto z, and its tilt.
-    double axis[2] = {0, 0}, angle = 0;
-    for (const char* pattern : {upper, lower}) {
-      const auto n = plane_normal(tilted, pattern);
-      const double a = -n[0] / n[2], b = -n[1] / n[2], r = std::hypot(a, b);
-      axis[0] += -b / r;
-      axis[1] += a / r;
-      angle += std::asin(r / std::sqrt(a * a + b * b + 1)) / 2;
-    }
+    // The mean plane: its upward normal is the sum of the two unit normals.
+    const auto n1 = plane_normal(tilted, upper), n2 = plane_normal(tilted, lower);
+    const double n[3] = {n1[0] + n2[0], n1[1] + n2[1], n1[2] + n2[2]};
+    const double a = -n[0] / n[2], b = -n[1] / n[2], r = std::hypot(a, b);
+    const double axis[2] = {-b / r, a / r}, angle = std::asin(r / std::sqrt(a * a + b * b + 1));
     const double length = std::hypot(axis[0], axis[1]);
+    const double phi_axis = std::atan2(axis[1] / length, axis[0] / length);
     Molecule expected = tilted;
-    tilt(expected, std::atan2(axis[1] / length, axis[0] / length), angle);
+    tilt(expected, phi_axis, angle);
     double worst = 0;
     for (int i = 0; i < tilted.atom_count; ++i)
       for (int k = 0; k < 3; ++k) worst = std::fmax(worst, std::fabs(double(run.aligned.coords[k][i]) - expected.coords[k][i]));
     EXPECT_LT(worst, 0.003);
-    // The mean of the two leaflet normals ends near z, within what their disagreement allows.
-    const auto n1 = plane_normal(run.aligned, upper), n2 = plane_normal(run.aligned, lower);
-    EXPECT_LT(angle_to_z(n1), 5.0);
-    EXPECT_LT(angle_to_z(n2), 5.0);
+    // Turned so, the two leaflet planes lean by equal and opposite amounts, and their mean
+    // stands along z. (A plane fitted again to the turned atoms leans a little otherwise: a fit
+    // of z against x and y is not the same fit in another frame.)
+    const auto m1 = turned(n1, phi_axis, angle), m2 = turned(n2, phi_axis, angle);
+    EXPECT_NEAR(angle_to_z(m1), angle_to_z(m2), 1e-9);
+    const double sum[3] = {m1[0] + m2[0], m1[1] + m2[1], m1[2] + m2[2]};
+    const double norm = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    const std::array<double, 3> mean = {sum[0] / norm, sum[1] / norm, sum[2] / norm};
+    EXPECT_LT(angle_to_z(mean), 1e-9);
     expect_only_coordinates_differ(run.testpread, run.aligned_text);
   }
 }

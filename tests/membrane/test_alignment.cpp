@@ -93,6 +93,47 @@ TEST(MembraneRotation, AxesOfPlanesTiltedAlongOneAxis) {
   }
 }
 
+// Two leaflets are levelled on average: whatever the two planes, after the turn their upward
+// normals lean by equal and opposite amounts, so their sum stands along z.
+TEST(MembraneRotation, TwoLeafletsLevelledOnAverage) {
+  const struct {
+    const char* label;
+    float a1, b1, a2, b2;
+  } cases[] = {
+      {"leaning the same way by different amounts", 0.10f, 0.05f, 0.30f, 0.12f},
+      {"leaning opposite ways by different amounts", 0.20f, -0.05f, -0.05f, 0.02f},
+      {"opposite along one axis", 0.0f, 0.3f, 0.0f, -0.1f},
+      {"real leaflets, about 5 degrees apart", -0.031f, 0.052f, 0.044f, -0.018f},
+      {"identical", 0.25f, -0.4f, 0.25f, -0.4f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const PlaneFit fit = planes(c.a1, c.b1, true, c.a2, c.b2);
+    float n1[3], n2[3];
+    turned_normal(fit, c.a1, c.b1, n1);
+    turned_normal(fit, c.a2, c.b2, n2);
+    EXPECT_NEAR(n1[0] + n2[0], 0, 2e-6);
+    EXPECT_NEAR(n1[1] + n2[1], 0, 2e-6);
+    EXPECT_NEAR(n1[2], n2[2], 2e-6);
+  }
+  // Equal and opposite leans are level on average already: no turn at all.
+  const MembraneRotation none = membrane_rotation(planes(0.2f, -0.1f, true, -0.2f, 0.1f));
+  EXPECT_EQ(none.angle, 0.0f);
+  EXPECT_EQ(none.axis[0], 0.0f);
+  EXPECT_EQ(none.axis[1], 0.0f);
+}
+
+TEST(MembraneRotation, MeanOfIdenticalPlanesIsThePlane) {
+  const float slopes[] = {-0.7f, -0.2f, -0.013f, 0.0f, 1e-6f, 0.3f, 1.2f, 7.5f};
+  for (float a : slopes)
+    for (float b : slopes) {
+      const float plane[3] = {a, b, 1};
+      const MeanPlane mean = mean_plane(plane, plane);
+      EXPECT_EQ(mean.a, a) << a << " " << b;
+      EXPECT_EQ(mean.b, b) << a << " " << b;
+    }
+}
+
 TEST(MembraneRotation, LevelPlanesAreNotRotated) {
   for (const PlaneFit& fit : {planes(0, 0), planes(0, 0, true, 0, 0), planes(0.2f, -0.1f, true, -0.2f, 0.1f)}) {
     const MembraneRotation r = membrane_rotation(fit);

@@ -59,48 +59,82 @@ TEST(ReadPdb, RecordFieldsAsScanned) {
     const char* element;
     const char* charge;
   } cases[] = {
-      {"element read as segment id",
+      // Generated lines in the standard columns.
+      {"element in its columns, the chain as segment",
        pdb_line("ATOM", 1, " N", ' ', "TYR", 'A', 10, ' ', -25.955, 27.759, -13.751, 1, 99.26, "", "N", ""),
-       "1", "N", ' ', "TYR", 'A', 10, ' ', -25.955f, 27.759f, -13.751f, 1, 99.26f, "N", "", ""},
-      // Widths, not columns: a temperature factor that fills its field lends digits to the occupancy.
+       "1", "N", ' ', "TYR", 'A', 10, ' ', -25.955f, 27.759f, -13.751f, 1, 99.26f, "A", "N", ""},
+      // The occupancy ends at column 60: a temperature factor that fills its field keeps its digits.
       {"temperature factor filling its field",
        pdb_line("ATOM", 2, " CA", ' ', "TYR", 'A', 10, ' ', 1, 2, 3, 1, 199.26, "", "C", ""), "2", "CA", ' ', "TYR",
-       'A', 10, ' ', 1, 2, 3, 1.0019f, 9.26f, "C", "", ""},
+       'A', 10, ' ', 1, 2, 3, 1, 199.26f, "A", "C", ""},
+      {"occupancy below 1 and temperature factor of 100",
+       pdb_line("ATOM", 3, " CA", ' ', "TYR", 'A', 10, ' ', 1, 2, 3, 0.5, 100, "", "C", ""), "3", "CA", ' ', "TYR",
+       'A', 10, ' ', 1, 2, 3, 0.5f, 100, "A", "C", ""},
       {"segment id and element",
        pdb_line("ATOM", 7, " CA", ' ', "GLY", 'B', 3, ' ', 1, 2, 3, 0.5, 20, "PROA", "C", ""), "7", "CA", ' ',
        "GLY", 'B', 3, ' ', 1, 2, 3, 0.5f, 20, "PROA", "C", ""},
-      // Column 80 is a piece of its own: of a charge only its first character is read.
       {"charge after one-letter element",
        pdb_line("ATOM", 8, " NZ", ' ', "LYS", 'B', 3, ' ', 1, 2, 3, 1, 20, "PROA", "N", "1+"), "8", "NZ", ' ',
-       "LYS", 'B', 3, ' ', 1, 2, 3, 1, 20, "PROA", "N1", ""},
+       "LYS", 'B', 3, ' ', 1, 2, 3, 1, 20, "PROA", "N", "1+"},
       {"charge after two-letter element",
        pdb_line("HETATM", 9, "FE", ' ', "HEM", 'A', 500, ' ', 1, 2, 3, 1, 20, "PROA", "FE", "2+"), "9", "FE", ' ',
-       "HEM", 'A', 500, ' ', 1, 2, 3, 1, 20, "PROA", "FE", "2"},
+       "HEM", 'A', 500, ' ', 1, 2, 3, 1, 20, "PROA", "FE", "2+"},
       {"alternate location after a 4-character name",
        pdb_line("ATOM", 10, "HD21", 'A', "ASN", 'A', 5, ' ', 1, 2, 3, 0.5, 20, "", "H", ""), "10", "HD21", 'A',
-       "ASN", 'A', 5, ' ', 1, 2, 3, 0.5f, 20, "H", "", ""},
+       "ASN", 'A', 5, ' ', 1, 2, 3, 0.5f, 20, "A", "H", ""},
       {"alternate location after a 3-character name",
        pdb_line("ATOM", 11, " OG1", 'A', "THR", 'A', 6, ' ', 1, 2, 3, 0.5, 20, "", "O", ""), "11", "OG1", 'A',
-       "THR", 'A', 6, ' ', 1, 2, 3, 0.5f, 20, "O", "", ""},
+       "THR", 'A', 6, ' ', 1, 2, 3, 0.5f, 20, "A", "O", ""},
       {"alternate location after a 1-character name",
        pdb_line("ATOM", 12, " N", 'B', "THR", 'A', 6, ' ', 1, 2, 3, 0.5, 20, "", "N", ""), "12", "N", 'B', "THR",
-       'A', 6, ' ', 1, 2, 3, 0.5f, 20, "N", "", ""},
+       'A', 6, ' ', 1, 2, 3, 0.5f, 20, "A", "N", ""},
       {"five-digit serial after HETATM",
        pdb_line("HETATM", 12345, " O", ' ', "HOH", 'W', 1, ' ', 1, 2, 3, 1, 20, "", "O", ""), "12345", "O", ' ',
-       "HOH", 'W', 1, ' ', 1, 2, 3, 1, 20, "O", "", ""},
+       "HOH", 'W', 1, ' ', 1, 2, 3, 1, 20, "W", "O", ""},
       {"insertion code after a 4-digit residue number",
        pdb_line("ATOM", 13, " CA", ' ', "ALA", 'A', 1234, 'A', 1, 2, 3, 1, 20, "", "C", ""), "13", "CA", ' ', "ALA",
-       'A', 1234, 'A', 1, 2, 3, 1, 20, "C", "", ""},
+       'A', 1234, 'A', 1, 2, 3, 1, 20, "A", "C", ""},
       {"negative residue number",
        pdb_line("ATOM", 14, " CA", ' ', "ALA", 'A', -12, ' ', 1, 2, 3, 1, 20, "", "C", ""), "14", "CA", ' ', "ALA",
-       'A', -12, ' ', 1, 2, 3, 1, 20, "C", "", ""},
+       'A', -12, ' ', 1, 2, 3, 1, 20, "A", "C", ""},
       {"touching coordinates split by the widths",
        pdb_line("ATOM", 15, " CA", ' ', "ALA", 'A', 1, ' ', -26.266, -125.413, 3, 1, 20, "", "C", ""), "15", "CA",
-       ' ', "ALA", 'A', 1, ' ', -26.266f, -125.413f, 3, 1, 20, "C", "", ""},
+       ' ', "ALA", 'A', 1, ' ', -26.266f, -125.413f, 3, 1, 20, "A", "C", ""},
       {"record name alone", "ATOM  \n", "", "", '\0', "", '\0', 0, '\0', 0, 0, 0, 0, 0, "", "", ""},
       {"carriage return before the newline",
        "ATOM      1  CA  ALA A   1       1.000   2.000   3.000  1.00 20.00      PROA C\r\n", "1", "CA", ' ', "ALA",
        'A', 1, ' ', 1, 2, 3, 1, 20, "PROA", "C", ""},
+      {"no number between z and column 60",
+       "ATOM      1  CA  ALA A   1       1.000   2.000   3.000       20.00      PROA C\n", "1", "CA", ' ', "ALA", 'A', 1,
+       ' ', 1, 2, 3, 0, 0, "PROA", "C", ""},
+      // Real lines, as the files in tests/data and the examples hold them.
+      {"membrane-oriented protein, temperature factor of 199.14",
+       "ATOM      2  CA  TYR A  10     -25.035  28.564 -12.891  1.00199.14      A    C  \n", "2", "CA", ' ', "TYR",
+       'A', 10, ' ', -25.035f, 28.564f, -12.891f, 1, 199.14f, "A", "C", ""},
+      // A 4-decimal z runs into column 55 and is read whole, as the widths give it.
+      {"membrane marker atom",
+       "HETATM 1171  N   DUM  1171     -50.000  -6.000 -13.4233                         \n", "1171", "N", ' ', "DUM",
+       ' ', 1171, ' ', -50, -6, -13.4233f, 0, 0, "", "", ""},
+      {"chain in column 22, no segment id, element in 77-78",
+       "ATOM      1  N   ILE A 966      35.766 -18.676  -0.213  1.00  1.00           N  \n", "1", "N", ' ', "ILE",
+       'A', 966, ' ', 35.766f, -18.676f, -0.213f, 1, 1, "A", "N", ""},
+      {"bilayer lipid: 4-character residue name and segment id",
+       "ATOM      1  N   POPC    1      13.748  12.582  58.560  1.00  0.00      MEMB\n", "1", "N", ' ', "POPC", ' ', 1,
+       ' ', 13.748f, 12.582f, 58.56f, 1, 0, "MEMB", "", ""},
+      {"bilayer water",
+       "ATOM   7011  OH2 TIP3    1      11.900  10.210  69.250  1.00  0.00      TIP3 O\n", "7011", "OH2", ' ', "TIP3",
+       ' ', 1, ' ', 11.9f, 10.21f, 69.25f, 1, 0, "TIP3", "O", ""},
+      // Surface-marked docking input: type and partial charge stand where occupancy, temperature
+      // factor, segment, element and charge would (the line's last two characters are a piece of their own).
+      {"surface-marked docking input",
+       "ATOM  18396  N   GLN H   1     -28.292   9.602  -1.827  2     1 1.63         -0.15\n", "18396", "N", ' ',
+       "GLN", 'H', 1, ' ', -28.292f, 9.602f, -1.827f, 2, 1, "H", "-", "0."},
+      {"negative charge",
+       "ATOM      9  OE2 GLU A  31      19.337 -33.417   4.861  1.00 71.44           O1-\n", "9", "OE2", ' ', "GLU",
+       'A', 31, ' ', 19.337f, -33.417f, 4.861f, 1, 71.44f, "A", "O", "1-"},
+      {"alternate location and insertion code",
+       "ATOM    413  CA BSER H  52A     10.250  -3.375  22.625  0.40 15.80           C  \n", "413", "CA", 'B', "SER",
+       'H', 52, 'A', 10.25f, -3.375f, 22.625f, 0.4f, 15.8f, "H", "C", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -141,8 +175,9 @@ TEST(ReadPdb, WhichPiecesAreRecords) {
       {"short last line without a newline", atom + "\nATOM  ", 2},
       {"other records skipped", "HEADER x\nREMARK ATOM\n" + atom + "\nTER\natom  \nATOM\nEND\n", 1},
       {"a long line counts once", atom + long_tail + "\n" + atom + "\n", 2},
-      // The second 79-character piece of this line begins a record of its own.
-      {"a later piece that is a record", atom + std::string(79 - atom.size(), ' ') + "HETATM    2  O\n", 2},
+      // The second 80-character piece of this line begins a record of its own.
+      {"a later piece that is a record", atom + std::string(80 - atom.size(), ' ') + "HETATM    2  O\n", 2},
+      {"an 80-column line and its newline", atom + " 1-\n" + atom + "\n", 2},
       {"empty lines and NUL bytes", std::string("\n\n") + atom + "\n" + std::string("\0ATOM\n", 6), 1},
   };
   for (const auto& c : cases) {
@@ -152,15 +187,16 @@ TEST(ReadPdb, WhichPiecesAreRecords) {
 }
 
 TEST(ReadPdb, HierarchyFollowsSegmentIdsAndResidueNumbers) {
-  // Segment ids: N N C C | C (other chain, same number) | O, then PROB, then N again.
+  // Segment ids (the chain where columns 73-76 are blank): A A A | PROA PROA (other chain, same
+  // number) | B | PROB | A again. The element changes inside segment A and splits nothing.
   std::string text = pdb_line("ATOM", 101, " N", ' ', "GLY", 'A', 1, ' ', 0, 0, 0, 1, 0, "", "N", "") +
-                     pdb_line("ATOM", 102, " N", ' ', "ALA", 'A', 1, ' ', 0, 0, 0, 1, 0, "", "N", "") +
-                     pdb_line("ATOM", 105, " C", ' ', "ALA", 'A', 2, ' ', 0, 0, 0, 1, 0, "", "C", "") +
-                     pdb_line("ATOM", 106, " C", ' ', "ALA", 'A', 3, ' ', 0, 0, 0, 1, 0, "", "C", "") +
-                     pdb_line("ATOM", 107, " C", ' ', "SER", 'B', 3, ' ', 0, 0, 0, 1, 0, "", "C", "") +
+                     pdb_line("ATOM", 102, " C", ' ', "ALA", 'A', 1, ' ', 0, 0, 0, 1, 0, "", "C", "") +
+                     pdb_line("ATOM", 105, " O", ' ', "ALA", 'A', 2, ' ', 0, 0, 0, 1, 0, "", "O", "") +
+                     pdb_line("ATOM", 106, " C", ' ', "ALA", 'A', 3, ' ', 0, 0, 0, 1, 0, "PROA", "C", "") +
+                     pdb_line("ATOM", 107, " C", ' ', "SER", 'B', 3, ' ', 0, 0, 0, 1, 0, "PROA", "C", "") +
                      pdb_line("ATOM", 108, " O", ' ', "SER", 'B', 3, ' ', 0, 0, 0, 1, 0, "", "O", "") +
                      pdb_line("ATOM", 109, " CA", ' ', "LYS", 'B', 4, ' ', 0, 0, 0, 1, 0, "PROB", "C", "") +
-                     pdb_line("ATOM", 110, " N", ' ', "LYS", 'B', 4, ' ', 0, 0, 0, 1, 0, "", "N", "");
+                     pdb_line("ATOM", 110, " N", ' ', "LYS", 'A', 4, ' ', 0, 0, 0, 1, 0, "", "N", "");
   Molecule m = read_text("hierarchy.pdb", text);
   ASSERT_EQ(m.atom_count, 8);
   ASSERT_EQ(m.segment_count, 5);
@@ -168,11 +204,11 @@ TEST(ReadPdb, HierarchyFollowsSegmentIdsAndResidueNumbers) {
     const char* name;
     int atoms;
     std::vector<std::pair<int, const char*>> residues;  // number and name
-  } expected[] = {{"N", 2, {{1, "ALA"}}},
-                  {"C", 3, {{2, "ALA"}, {3, "SER"}}},
-                  {"O", 1, {{3, "SER"}}},
+  } expected[] = {{"A", 3, {{1, "ALA"}, {2, "ALA"}}},
+                  {"PROA", 2, {{3, "SER"}}},
+                  {"B", 1, {{3, "SER"}}},
                   {"PROB", 1, {{4, "LYS"}}},
-                  {"N", 1, {{4, "LYS"}}}};
+                  {"A", 1, {{4, "LYS"}}}};
   int ordinal = 1;
   for (int s = 0; s < m.segment_count; ++s) {
     SCOPED_TRACE(s);
@@ -192,7 +228,8 @@ TEST(ReadPdb, HierarchyFollowsSegmentIdsAndResidueNumbers) {
   EXPECT_EQ(ordinal, 9);
   // Serial numbers are kept as text and never identify atoms.
   EXPECT_STREQ(m.segments[0].residues[0].atoms[0].serial, "101");
-  EXPECT_EQ(m.segments[1].residues[1].atom_count, 2);
+  EXPECT_EQ(m.segments[0].residues[0].atom_count, 2);
+  EXPECT_EQ(m.segments[1].residues[0].atom_count, 2);
 }
 
 TEST(ReadPdb, OneRecordAndReadingAgain) {

@@ -25,6 +25,24 @@ const char* const three_atoms =
     "ATOM   1008  FE  HEM  9999    10000.000  -1000.000 1.0    1.00  0.00      HETA FE2+\n"
     "ATOM   1009 \n";
 
+// The record as snprintf of the named format writes it: the reference put_atom_record must equal.
+std::string reference_record(const Atom& atom, const Residue& residue, const Segment& segment, float x, float y,
+                             float z) {
+  char line[2048];
+  const int length = snprintf_atom_record(line, sizeof line, atom, residue.name, residue.number, segment.name, x, y, z);
+  return std::string(line, length);
+}
+
+std::string record_of(const Atom& atom, const Residue& residue, const Segment& segment, float x, float y, float z) {
+  char line[pdb_record_room];
+  return std::string(line, put_atom_record(line, atom, residue.name, residue.number, segment.name, x, y, z));
+}
+
+void set_text(char* field, size_t size, const char* text) {
+  std::memset(field, 0, size);
+  std::strncpy(field, text, size - 1);
+}
+
 }  // namespace
 
 TEST(WritePdb, RecordsInFileOrderThenEnd) {
@@ -32,13 +50,14 @@ TEST(WritePdb, RecordsInFileOrderThenEnd) {
   read_pdb(write_fixture("three_atoms.pdb", three_atoms).c_str(), m);
   const std::string out = ::testing::TempDir() + "three_atoms_out.pdb";
   write_pdb(out.c_str(), m);
-  // Serials become ordinals; HETATM becomes ATOM; columns 17 and 27 stay blank. The third
-  // record shows the widths at work on input (10000.000 is read as 10000.00 and 0), the fourth
-  // a record that ended early: empty texts, zeros and a blank chain.
+  // Serials become ordinals; HETATM becomes ATOM. The second record has no segment id, so its
+  // chain stands in for one. The third shows the widths at work on input (10000.000 is read
+  // as 10000.00 and 0) and columns 73-80 read where they stand in a line the widths shifted;
+  // the fourth a record that ended early: empty texts, zeros and blanks for its characters.
   const char* expected =
       "ATOM      1  CA  GLY A  -5       1.000   2.000   3.000  1.00 20.00      PROA C  \n"
-      "ATOM      2 HD21 ASN A  12     -10.500   0.062  -0.000  0.50  5.25      H       \n"
-      "ATOM      3  FE  HEM  9999    10000.000   0.000-1000.000  0.00  1.00      1.000.00\n"
+      "ATOM      2 HD21 ASN A  12     -10.500   0.062  -0.000  0.50  5.25      A    H  \n"
+      "ATOM      3  FE  HEM  9999    10000.000   0.000-1000.000  0.00  1.00      HE  TA F\n"
       "ATOM      4              0       0.000   0.000   0.000  0.00  0.00              \n"
       "END\n";
   EXPECT_EQ(read_file(out), expected);
@@ -68,11 +87,34 @@ TEST(WritePdb, UncreatableFileStops) {
   }
 }
 
+// What goes in comes out: conformers, insertion residues sharing a number, 4-letter residue
+// names, charges with signs, the chain standing in for a blank segment id.
+TEST(WritePdb, FieldsKeptAsRead) {
+  Molecule m;
+  read_pdb(write_fixture("kept.pdb",
+                         "ATOM    411  CA ASER H  52      10.125  -3.500  22.750  0.60 15.20           C  \n"
+                         "ATOM    412  CA BSER H  52      10.250  -3.375  22.625  0.40 15.80           C  \n"
+                         "ATOM    414  CA  TYR H  52A     11.500  -1.500  21.000  1.00116.50           C  \n"
+                         "ATOM    415  OG1ATHR H  52B     12.000  -1.000  20.000  0.50 18.00           O1-\n"
+                         "ATOM   7011  OH2 TIP3    1      11.900  10.210  69.250  1.00  0.00      TIP3 O\n")
+               .c_str(),
+           m);
+  const std::string out = ::testing::TempDir() + "kept_out.pdb";
+  write_pdb(out.c_str(), m);
+  EXPECT_EQ(read_file(out),
+            "ATOM      1  CA ASER H  52      10.125  -3.500  22.750  0.60 15.20      H    C  \n"
+            "ATOM      2  CA BSER H  52      10.250  -3.375  22.625  0.40 15.80      H    C  \n"
+            "ATOM      3  CA  TYR H  52A     11.500  -1.500  21.000  1.00116.50      H    C  \n"
+            "ATOM      4  OG1ATHR H  52B     12.000  -1.000  20.000  0.50 18.00      H    O1-\n"
+            "ATOM      5  OH2 TIP3    1      11.900  10.210  69.250  1.00  0.00      TIP3 O  \n"
+            "END\n");
+}
+
 // The fast record writer against snprintf of the named formats, over many random records.
 TEST(PutAtomRecord, ByteIdenticalToSnprintf) {
   std::mt19937_64 random(20261222);
   const char* names[] = {"", "N", "CA", "OG1", "HD21", "C1'"};
-  const char* residues[] = {"", "A", "GL", "ALA"};
+  const char* residues[] = {"", "A", "GL", "ALA", "POPC"};
   const char* segments[] = {"", "A", "PROA", "1.63"};
   const char* short_texts[] = {"", "N", "FE", "2", "-0"};
   const float specials[] = {0.0f, -0.0f, 0.0625f, -0.0625f, 0.0005f, -0.0004f, 0.125f, 2.5f, 9999.9995f,
@@ -100,32 +142,37 @@ TEST(PutAtomRecord, ByteIdenticalToSnprintf) {
       default: return static_cast<int>(static_cast<uint32_t>(random()));
     }
   };
-  char fast[2048], slow[2048];
   for (int k = 0; k < 300000; ++k) {
-    const char* name = names[random() % std::size(names)];
-    const char* residue = residues[random() % std::size(residues)];
-    const char chain = "A bZ"[random() % 4];
-    const char* segment = segments[random() % std::size(segments)];
-    const char* element = short_texts[random() % std::size(short_texts)];
-    const char* charge = short_texts[random() % std::size(short_texts)];
-    const int ordinal = any_int(), number = any_int();
-    const float x = any_float(), y = any_float(), z = any_float(), occupancy = any_float(), b = any_float();
-    char* end = put_atom_record(fast, ordinal, name, residue, chain, number, x, y, z, occupancy, b, segment,
-                                element, charge);
-    const int length = snprintf_atom_record(slow, sizeof slow, ordinal, name, residue, chain, number, x, y, z,
-                                            occupancy, b, segment, element, charge);
-    ASSERT_EQ(std::string(fast, end), std::string(slow, length))
-        << "x=" << x << " y=" << y << " z=" << z << " occupancy=" << occupancy << " b=" << b;
+    Atom atom;
+    Residue residue;
+    Segment segment;
+    set_text(atom.name, sizeof atom.name, names[random() % std::size(names)]);
+    set_text(residue.name, sizeof residue.name, residues[random() % std::size(residues)]);
+    set_text(segment.name, sizeof segment.name, segments[random() % std::size(segments)]);
+    set_text(atom.element, sizeof atom.element, short_texts[random() % std::size(short_texts)]);
+    set_text(atom.charge, sizeof atom.charge, short_texts[random() % std::size(short_texts)]);
+    atom.chain_id = "A bZ"[random() % 4];
+    atom.alt_loc = "A \0B"[random() % 4];
+    atom.insertion_code = "A \0z"[random() % 4];
+    atom.ordinal = any_int();
+    residue.number = any_int();
+    atom.occupancy = any_float();
+    atom.temperature_factor = any_float();
+    const float x = any_float(), y = any_float(), z = any_float();
+    ASSERT_EQ(record_of(atom, residue, segment, x, y, z), reference_record(atom, residue, segment, x, y, z))
+        << "x=" << x << " y=" << y << " z=" << z << " occupancy=" << atom.occupancy
+        << " b=" << atom.temperature_factor;
   }
 }
 
 // Most records of real files fit their columns and take the fixed-layout path: values near
-// every column limit, halfway cases and negative zeros, against snprintf.
+// every column limit, halfway cases and negative zeros, serials on both sides of 99,999,
+// against snprintf.
 TEST(PutAtomRecord, RecordsThatFitTheirColumnsByteIdenticalToSnprintf) {
   std::mt19937_64 random(7);
   const char* names[] = {"", "N", "CA", "OG1", "HD21"};
   const char* texts[] = {"", "A", "GL", "ALA", "POPC"};
-  const char* short_texts[] = {"", "N", "FE"};
+  const char* short_texts[] = {"", "N", "FE", "1-"};
   const float limits[] = {9999.9995f, 9999.999f, 10000.0f, -999.9995f, -999.999f, -1000.0f, 999.995f,
                           999.99f,    -99.995f,  -99.99f,  -100.0f,    0.0005f,   -0.0005f, 0.005f,
                           -0.005f,    0.0625f,   -0.0625f, 0.0f,       -0.0f,     1e-30f,   -1e-30f};
@@ -137,32 +184,62 @@ TEST(PutAtomRecord, RecordsThatFitTheirColumnsByteIdenticalToSnprintf) {
       default: return static_cast<float>((double(random() % 1000000) / 1000000.0 - 0.3) * range);
     }
   };
-  char fast[2048], slow[2048];
   for (int k = 0; k < 1000000; ++k) {
-    const char* name = names[random() % std::size(names)];
-    const char* residue = texts[random() % std::size(texts)];
-    const char* segment = texts[random() % std::size(texts)];
-    const char* element = short_texts[random() % std::size(short_texts)];
-    const char* charge = short_texts[random() % std::size(short_texts)];
-    const int ordinal = static_cast<int>(random() % 2 ? random() % 100002 : random() % 12000000);
-    const int number = static_cast<int>(static_cast<int64_t>(random() % 11002) - 1001);
-    const char chain = "A \0z"[random() % 4];
+    Atom atom;
+    Residue residue;
+    Segment segment;
+    set_text(atom.name, sizeof atom.name, names[random() % std::size(names)]);
+    set_text(residue.name, sizeof residue.name, texts[random() % std::size(texts)]);
+    set_text(segment.name, sizeof segment.name, texts[random() % std::size(texts)]);
+    set_text(atom.element, sizeof atom.element, short_texts[random() % std::size(short_texts)]);
+    set_text(atom.charge, sizeof atom.charge, short_texts[random() % std::size(short_texts)]);
+    atom.ordinal = static_cast<int>(random() % 2 ? random() % 100002 : random() % 90000000);
+    residue.number = static_cast<int>(static_cast<int64_t>(random() % 11002) - 1001);
+    atom.chain_id = "A \0z"[random() % 4];
+    atom.alt_loc = "A \0B"[random() % 4];
+    atom.insertion_code = " \0AB"[random() % 4];
     const float x = coordinate(14000), y = coordinate(1400), z = coordinate(140);
-    const float occupancy = coordinate(1200), b = coordinate(120);
-    char* end = put_atom_record(fast, ordinal, name, residue, chain, number, x, y, z, occupancy, b, segment, element,
-                                charge);
-    const int length = snprintf_atom_record(slow, sizeof slow, ordinal, name, residue, chain, number, x, y, z,
-                                            occupancy, b, segment, element, charge);
-    ASSERT_EQ(std::string(fast, end), std::string(slow, length))
-        << "x=" << x << " y=" << y << " z=" << z << " occupancy=" << occupancy << " b=" << b;
+    atom.occupancy = coordinate(1200);
+    atom.temperature_factor = coordinate(120);
+    ASSERT_EQ(record_of(atom, residue, segment, x, y, z), reference_record(atom, residue, segment, x, y, z))
+        << "x=" << x << " y=" << y << " z=" << z << " occupancy=" << atom.occupancy
+        << " b=" << atom.temperature_factor;
   }
 }
 
-TEST(PutAtomRecord, NulChainIsWrittenAsBlank) {
-  char line[2048];
-  char* end = put_atom_record(line, 1, "CA", "ALA", '\0', 1, 0, 0, 0, 0, 0, "", "", "");
-  EXPECT_EQ(std::string(line, end).substr(17, 5), "ALA  ");
-  EXPECT_EQ(std::memchr(line, '\0', end - line), nullptr);
+TEST(PutAtomRecord, NulCharactersAreWrittenAsBlanks) {
+  Atom atom;
+  Residue residue;
+  Segment segment;
+  atom.ordinal = 1;
+  set_text(atom.name, sizeof atom.name, "CA");
+  set_text(residue.name, sizeof residue.name, "ALA");
+  const std::string line = record_of(atom, residue, segment, 0, 0, 0);
+  EXPECT_EQ(line.substr(16, 6), " ALA  ");
+  EXPECT_EQ(line[26], ' ');
+  EXPECT_EQ(line.find('\0'), std::string::npos);
+}
+
+// Serials keep their five columns past 99,999 in the hybrid-36 form other PDB readers take.
+TEST(SerialText, DecimalThenHybrid36) {
+  const struct {
+    int ordinal;
+    const char* text;
+  } exact[] = {{1, "    1"},
+               {99999, "99999"},
+               {100000, "A0000"},
+               {100001, "A0001"},
+               {100035, "A000Z"},
+               {100036, "A0010"},
+               {43770015, "ZZZZZ"},
+               {43770016, "a0000"},
+               {87440031, "zzzzz"},
+               {87440032, "87440032"}};
+  for (const auto& c : exact) {
+    char text[12];
+    serial_text(c.ordinal, text);
+    EXPECT_STREQ(text, c.text) << c.ordinal;
+  }
 }
 
 }  // namespace ruvo

@@ -1,0 +1,274 @@
+// Every mode on a full filesystem and in a read-only folder, interrupted runs and a full
+// standard output: the message, the status, and never a half-written file under a final name.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_util.hpp"
+
+namespace fs = std::filesystem;
+
+namespace ruvo {
+
+namespace {
+
+// Inputs live outside the folder the run writes in, and are named by absolute paths.
+struct Inputs {
+  fs::path folder;
+  std::string docking, receptor, ligand, distances, list, membrane;
+};
+
+std::string atom_line(int serial, const char* name, const char* residue, char chain, int number, double x, double y,
+                      double z) {
+  char line[96];
+  std::snprintf(line, sizeof line, "ATOM  %5d  %-3s %-3s %c%4d    %8.3f%8.3f%8.3f  1.00 20.00           %c\n",
+                serial, name, residue, chain, number, x, y, z, name[0]);
+  return line;
+}
+
+void write(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A fresh folder of its own: other builds may run this suite at the same time.
+fs::path fresh_folder(const char* stem) {
+  std::string pattern = (fs::path(::testing::TempDir()) / (std::string(stem) + ".XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+  return pattern;
+}
+
+// A receptor and a ligand of a few hundred atoms each, `poses` poses of which every one is
+// accepted by both criteria, restraints, a list of three copies of the ligand and a bilayer.
+Inputs make_inputs(int poses) {
+  Inputs in;
+  in.folder = fresh_folder("output_failures_inputs");
+  std::string receptor, ligand, membrane;
+  for (int k = 0; k < 300; ++k) {
+    receptor += atom_line(k + 1, k % 3 ? "C" : "CA", "ALA", 'A', k / 3 + 1, k * 0.1, 1.0, 0.5);
+    ligand += atom_line(k + 1, k % 3 ? "C" : "CA", "GLY", 'B', k / 3 + 1, 10.0 + k * 0.1, -1.0, 0.5);
+  }
+  for (int k = 0; k < 40; ++k) {
+    membrane += atom_line(k + 1, "P", "POP", 'M', k + 1, k % 8 * 3.0, k / 8 * 3.0, 20.0 + 0.05 * (k % 8));
+    membrane += atom_line(k + 41, "P", "POP", 'M', k + 41, k % 8 * 3.0, k / 8 * 3.0, -20.0 + 0.05 * (k % 8));
+  }
+  in.receptor = (in.folder / "rec.pdb").string();
+  in.ligand = (in.folder / "lig.pdb").string();
+  in.membrane = (in.folder / "mem.pdb").string();
+  write(in.receptor, receptor);
+  write(in.ligand, ligand);
+  write(in.membrane, membrane);
+  std::string docking = "128\t1.2\n0\t0\t0\n" + in.receptor + "\t1.000\t2.000\t0.500\n" + in.ligand +
+                        "\t10.000\t-1.000\t0.500\n";
+  for (int i = 0; i < poses; ++i) docking += "0\t0\t0\t0\t0\t0\t1500.250\n";
+  in.docking = (in.folder / "dock.out").string();
+  write(in.docking, docking);
+  in.distances = (in.folder / "dist.txt").string();
+  write(in.distances, "/A/1/CA:/B/1/CA:50\n");
+  in.list = (in.folder / "list").string();
+  write(in.list, in.ligand + "\n" + in.ligand + "\n" + in.ligand + "\n");
+  return in;
+}
+
+struct Mode {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+std::vector<Mode> every_mode(const Inputs& in) {
+  return {{"-z", {"-z", in.docking}},
+          {"-z -d", {"-z", in.docking, "-d", in.distances}},
+          {"-x", {"-x", "out.xyz", "-z", in.docking}},
+          {"-p", {"-p", in.list, "-t", in.receptor, "-d", in.distances}},
+          {"-i", {"-i", in.membrane, "-m", "level.pdb", "-1", "/M/@([1-9]|[1-3][0-9]|40)/P", "-2",
+                  "/M/@(4[1-9]|[5-7][0-9]|80)/P"}}};
+}
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+pid_t start(const fs::path& folder, const std::vector<std::string>& args, const fs::path& err) {
+  std::vector<std::string> words = {"ruvo"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int out = open("/dev/null", O_WRONLY);
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, 1);
+    dup2(fd, 2);
+    execv(RUVO_BINARY, argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+Outcome finish(pid_t child, const fs::path& err) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome o;
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  o.err = read_file(err.string());
+  return o;
+}
+
+Outcome run_in(const fs::path& folder, const std::vector<std::string>& args, const fs::path& err) {
+  return finish(start(folder, args, err), err);
+}
+
+// No temporary file is left behind, and every PDB file that stands under its name is whole.
+void expect_no_partial_files(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+    if (entry.path().extension() == ".pdb" || name == "testpread") {
+      const std::string text = read_file(entry.path().string());
+      EXPECT_TRUE(text.size() >= 4 && text.compare(text.size() - 4, 4, "END\n") == 0) << "partial file: " << name;
+    }
+  }
+}
+
+// A small tmpfs at folder, or the reason there cannot be one here.
+std::string mount_tmpfs(const fs::path& folder, const char* options) {
+  if (geteuid() != 0) return "mounting a small filesystem needs root (CI runs the suite as root)";
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0)
+    return std::string("mount of a tmpfs failed: ") + std::strerror(errno);
+  return "";
+}
+
+}  // namespace
+
+TEST(OutputFailures, EveryModeOnAFullFilesystem) {
+  const Inputs in = make_inputs(20);
+  for (const Mode& mode : every_mode(in)) {
+    SCOPED_TRACE(mode.name);
+    const fs::path folder = fresh_folder("full_disk");
+    const std::string why = mount_tmpfs(folder, "size=64k");
+    if (!why.empty()) GTEST_SKIP() << why;
+    // Fill it to the last block: files can still be created, not written.
+    {
+      std::ofstream filler(folder / "filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (filler.write(block.data(), block.size())) {
+      }
+    }
+    const fs::path err = fs::path(in.folder) / "err";
+    const Outcome o = run_in(folder, mode.args, err);
+    EXPECT_EQ(o.status, 99);
+    EXPECT_EQ(o.err.rfind(" (EE) No space left on device: ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    expect_no_partial_files(folder);
+    EXPECT_FALSE(fs::exists(folder / "out.xyz")) << "an export that could not be written stays behind";
+    umount(folder.c_str());
+    fs::remove_all(folder);
+  }
+}
+
+// Room for the logs but not for a pose: the first pose file fails, by its own name.
+TEST(OutputFailures, PoseFileThatDoesNotFit) {
+  const Inputs in = make_inputs(20);
+  const fs::path folder = fresh_folder("half_full_disk");
+  const std::string why = mount_tmpfs(folder, "size=16k");
+  if (!why.empty()) GTEST_SKIP() << why;
+  const fs::path err = fs::path(in.folder) / "err";
+  const Outcome o = run_in(folder, {"-z", in.docking, "-s", "run"}, err);
+  EXPECT_EQ(o.status, 99);
+  EXPECT_EQ(o.err, " (EE) No space left on device: run-1.pdb\n");
+  expect_no_partial_files(folder);
+  EXPECT_FALSE(fs::exists(folder / "run-1.pdb"));
+  umount(folder.c_str());
+  fs::remove_all(folder);
+}
+
+TEST(OutputFailures, EveryModeInAReadOnlyFolder) {
+  const Inputs in = make_inputs(3);
+  const struct {
+    const char* mode;
+    const char* first_output;
+  } first[] = {{"-z", "config-acce.log"}, {"-z -d", "config-acce.log"}, {"-x", "out.xyz"},
+               {"-p", "accepted.log"},    {"-i", "testpread"}};
+  int k = 0;
+  for (const Mode& mode : every_mode(in)) {
+    SCOPED_TRACE(mode.name);
+    const fs::path folder = fresh_folder("read_only");
+    const std::string why = mount_tmpfs(folder, "ro,size=16k");
+    if (!why.empty()) GTEST_SKIP() << why;
+    const fs::path err = fs::path(in.folder) / "err";
+    const Outcome o = run_in(folder, mode.args, err);
+    EXPECT_EQ(o.status, 99);
+    EXPECT_EQ(o.err, std::string(" (EE) Read-only file system: ") + first[k++].first_output + "\n");
+    EXPECT_TRUE(fs::is_empty(folder));
+    umount(folder.c_str());
+    fs::remove_all(folder);
+  }
+}
+
+// Stopped by a signal between two poses: the logs hold whole lines for the poses decided so
+// far, every pose file written is whole, and no temporary file is left.
+TEST(OutputFailures, InterruptedRun) {
+  const Inputs in = make_inputs(200000);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const fs::path folder = fresh_folder("interrupted");
+    const fs::path err = fs::path(in.folder) / "err";
+    const pid_t child = start(folder, {"-z", in.docking, "-s", "cut"}, err);
+    // Wait until some poses are written, then stop it.
+    for (int tries = 0; tries < 2000 && !fs::exists(folder / "cut-20.pdb"); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, signal);
+    const Outcome o = finish(child, err);
+    ASSERT_EQ(o.status, 128 + signal) << o.err;
+    EXPECT_EQ(o.err, "");
+    expect_no_partial_files(folder);
+    const std::string log = read_file((folder / "cut-acce.log").string());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
+    int lines = 0, files = 0;
+    for (char c : log) lines += c == '\n';
+    for (const auto& entry : fs::directory_iterator(folder)) files += entry.path().extension() == ".pdb";
+    // Header plus one line per accepted pose, each of which has its file; the run stopped early.
+    EXPECT_EQ(lines - 1, files);
+    EXPECT_GE(files, 20);
+    EXPECT_LT(files, 200000);
+    fs::remove_all(folder);
+  }
+}
+
+TEST(OutputFailures, FullStandardOutput) {
+  const fs::path folder = fresh_folder("full_stdout");
+  const fs::path err = folder / "err";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open("/dev/full", O_WRONLY);
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, 1);
+    dup2(fd, 2);
+    execl(RUVO_BINARY, "ruvo", "-h", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const Outcome o = finish(child, err);
+  EXPECT_EQ(o.status, 99);
+  EXPECT_EQ(o.err, " (EE) No space left on device: standard output\n");
+  fs::remove_all(folder);
+}
+
+}  // namespace ruvo
