@@ -7,10 +7,12 @@ FUZZ_SECONDS ?= 20
 FUZZ_JOBS   ?= 2
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES    := cmake g++ googletest libgtest-dev libbenchmark-dev liblapack-dev clang libclang-rt-14-dev \
-               python3-gemmi python3-biopython
+               python3-gemmi python3-biopython help2man
 EXAMPLE_OUT := out/example
 
-.PHONY: all run test unit-tests sanitize-tests fuzz-build fuzz-smoke fuzz bench deps clean
+PREFIX      ?= /usr/local
+
+.PHONY: all run test install unit-tests sanitize-tests fuzz-build fuzz-smoke fuzz bench deps clean
 
 all: $(BUILD_DIR)/ruvo
 
@@ -46,6 +48,10 @@ run: $(BUILD_DIR)/ruvo
 	 echo "  accepted log:  $(EXAMPLE_OUT)/2nwl-acce.log"; \
 	 echo "  rejected log:  $(EXAMPLE_OUT)/2nwl-reje.log"; \
 	 echo "  posed ligands: $(EXAMPLE_OUT)/2nwl-<pose>.pdb ($$(ls $(EXAMPLE_OUT) | grep -c '^2nwl-[0-9]*\.pdb$$') files)"
+
+# The binary and its man page under PREFIX: bin/ruvo and share/man/man1/ruvo.1.
+install: $(BUILD_DIR)/ruvo
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Every test on a Release build, the same suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a short while on its corpus.
