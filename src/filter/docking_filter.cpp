@@ -1,7 +1,6 @@
 // run_docking_filter with the membrane-geometry criterion: z-tor and z-off under thresholds.
 #include "filter/docking_filter.hpp"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,11 +29,9 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, M
                              const CoordinateBlock& unmoved, std::FILE* accepted, std::FILE* rejected) {
   std::fputs(accepted_geometry_header, accepted);
   std::fputs(rejected_geometry_header, rejected);
-  const float d0 = static_cast<float>(std::fabs(double(run.receptor_center[2]) - run.ligand_center[2]));
   for (int i = 0; i < run.pose_count; ++i) {
-    const float dz = pose_z_offset(run, i);
     const float z_tor = pose_z_tilt(run, i);
-    const double z_off = std::fabs(double(d0) - dz);
+    const double z_off = pose_z_off(run, i);
     // Strict tests; a NaN fails both.
     const bool accept = z_tor < options.max_angle && z_off < options.max_offset;
     std::FILE* log = accept ? accepted : rejected;
