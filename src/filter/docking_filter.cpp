@@ -1,7 +1,6 @@
 // run_docking_filter with the membrane-geometry criterion: z-tor and z-off under thresholds.
 #include "filter/docking_filter.hpp"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,12 +30,10 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, M
                              const CoordinateBlock& unmoved, OutputFile& accepted, OutputFile& rejected) {
   std::fputs(accepted_geometry_header, accepted.get());
   std::fputs(rejected_geometry_header, rejected.get());
-  const float d0 = static_cast<float>(std::fabs(double(run.receptor_center[2]) - run.ligand_center[2]));
   for (int i = 0; i < run.pose_count; ++i) {
     stop_if_interrupted();
-    const float dz = pose_z_offset(run, i);
     const float z_tor = pose_z_tilt(run, i);
-    const double z_off = std::fabs(double(d0) - dz);
+    const double z_off = pose_z_off(run, i);
     // Strict tests; a NaN fails both.
     const bool accept = z_tor < options.max_angle && z_off < options.max_offset;
     OutputFile& log = accept ? accepted : rejected;

@@ -1,4 +1,4 @@
-// read_docking_output: header, pose records, and the refusals of malformed files.
+// read_docking_output: the header layouts, pose records, and the refusals of malformed files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +16,19 @@ const std::string header =
     "1.009369\t2.373437\t-0.039964\n"
     "1KXQ_r_u.pdb.ms\t-1.160\t1.047\t0.882\n"
     "1KXQ_l_u.pdb.ms\t-28.188\t6.377\t-22.432\n";
+// A run with the receptor rotated, and a switched one: line 2 G, line 3 M.
+const std::string rotated_header =
+    "144\t1.2\t0\n"
+    "-3.141593\t2.153910\t-1.714959\n"
+    "2.380392\t2.500101\t-0.120466\n"
+    "rec.pdb\t22.977\t-55.978\t-37.418\n"
+    "lig.pdb\t9.821\t3.935\t2.207\n";
+const std::string switched_header =
+    "128\t1.2\t1\n"
+    "-2.617994\t1.450119\t-2.739050\n"
+    "2.380392\t2.500101\t-0.120466\n"
+    "lig.pdb\t-37.470\t-28.981\t-1.051\n"
+    "rec.pdb\t-4.599\t-21.244\t-12.573\n";
 const std::string pose1 = "2.722714\t2.996437\t-2.089121\t18\t124\t15\t1716.525\n";
 const std::string pose2 = "-0.5\t0.25\t3\t0\t-3\t127\t-12.5\n";
 
@@ -81,19 +94,110 @@ TEST(ReadDockingOutput, FileNamesHaveNoLengthLimit) {
   EXPECT_EQ(run.ligand_center[1], 5.0f);
 }
 
+TEST(ReadDockingOutput, FiveLineLayoutsInTheUsersRoles) {
+  // Real runs: the receptor rotated, then switched (the ligand named first).
+  DockingRun rotated;
+  read_docking_output(RUVO_TEST_DATA "/zdock-libzdock-formats/6GWC.first3.zd.out", rotated);
+  EXPECT_EQ(rotated.layout, layout_receptor_rotated);
+  EXPECT_EQ(rotated.grid_size, 144);
+  EXPECT_EQ(rotated.spacing, 1.2f);
+  EXPECT_EQ(rotated.kept_initial_angles[0], -3.141593f);
+  EXPECT_EQ(rotated.kept_initial_angles[2], -1.714959f);
+  EXPECT_EQ(rotated.initial_angles[0], 2.380392f);
+  EXPECT_EQ(rotated.initial_angles[2], -0.120466f);
+  EXPECT_EQ(rotated.receptor_file, "/tmp/tmpx09xwv");
+  EXPECT_EQ(rotated.receptor_center[2], -37.418f);
+  EXPECT_EQ(rotated.ligand_file, "/tmp/tmpL7uaFH");
+  EXPECT_EQ(rotated.ligand_center[0], 9.821f);
+  ASSERT_EQ(rotated.pose_count, 3);
+  EXPECT_EQ(rotated.angle2[0], 1.488617f);
+  EXPECT_EQ(rotated.shift_z[0], 124);
+  EXPECT_EQ(rotated.scores[2], 1258.505f);
+
+  DockingRun switched;
+  read_docking_output(RUVO_TEST_DATA "/zdock-libzdock-formats/4EEW.first3.zd.out", switched);
+  EXPECT_EQ(switched.layout, layout_rotated_switched);
+  EXPECT_EQ(switched.kept_initial_angles[1], 1.450119f);
+  EXPECT_EQ(switched.initial_angles[1], 2.500101f);
+  EXPECT_EQ(switched.ligand_file, "/tmp/tmpWuoYDX");
+  EXPECT_EQ(switched.ligand_center[0], -37.470f);
+  EXPECT_EQ(switched.receptor_file, "/tmp/tmprW_Py4");
+  EXPECT_EQ(switched.receptor_center[2], -12.573f);
+  ASSERT_EQ(switched.pose_count, 3);
+  EXPECT_EQ(switched.shift_x[1], 121);
+
+  // -t and -l still win; without them the switched run's receptor is line 5's file.
+  RunOptions options;
+  EXPECT_STREQ(receptor_path(options, switched), "/tmp/tmprW_Py4");
+  EXPECT_STREQ(ligand_path(options, switched), "/tmp/tmpWuoYDX");
+  options.target_given = 1;
+  options.target_name = "mine.pdb";
+  EXPECT_STREQ(receptor_path(options, switched), "mine.pdb");
+
+  // A four-line file keeps no second rotation.
+  const DockingRun fixed = read_text(header + pose1);
+  EXPECT_EQ(fixed.layout, layout_fixed_receptor);
+  EXPECT_EQ(fixed.kept_initial_angles[1], 0.0f);
+}
+
+TEST(ReadDockingOutput, FiveLinePoseCounts) {
+  const struct {
+    const char* label;
+    std::string text;
+    int count;
+    DockingLayout layout;
+  } cases[] = {
+      {"header only", rotated_header, 0, layout_receptor_rotated},
+      {"blank lines before the first record", switched_header + "\n \t\n" + pose1 + pose2, 2, layout_rotated_switched},
+      {"records after the first as in four-line files", rotated_header + pose1 + "1 2 3 4 5 6 7 1 2 3\n4 5 6 7\n", 3,
+       layout_receptor_rotated},
+      {"carriage returns", "72 1.2 0\r\n0 0 0\r\n0 0 0\r\nr 1 2 3\r\nl 4 5 6\r\n1 2 3 4 5 6 7\r\n", 1,
+       layout_receptor_rotated},
+      {"last record without a newline", rotated_header + pose1 + pose2.substr(0, pose2.size() - 1), 2,
+       layout_receptor_rotated},
+      {"flag written +0", "72 1.2 +0\n0 0 0\n0 0 0\nr 1 2 3\nl 4 5 6\n", 0, layout_receptor_rotated},
+      {"flag written 01", "72 1.2 01\n0 0 0\n0 0 0\nr 1 2 3\nl 4 5 6\n", 0, layout_rotated_switched},
+      {"blank lines before a four-line header", "\n\n" + header + pose1, 1, layout_fixed_receptor},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const DockingRun run = read_text(c.text);
+    EXPECT_EQ(run.pose_count, c.count);
+    EXPECT_EQ(run.layout, c.layout);
+  }
+}
+
 TEST(ReadDockingOutput, Refusals) {
   const std::string path = ::testing::TempDir() + "bad.out";
-  const std::string unsupported = "Unsupported docking output header in " + path +
-                                  ": only the four-line header of a fixed-receptor run is read\n";
+  const std::string multimer = "Unsupported docking output header in " + path +
+                               ": symmetric multimer runs are not read\n";
   const std::string malformed_header = "Malformed header in " + path + "\n";
   auto record = [&](int k) { return "Malformed pose record #" + std::to_string(k) + " in " + path + "\n"; };
+  const std::string multimer_run = read_file(RUVO_TEST_DATA "/zdock-libzdock-formats/mzdock.first3.out");
+  const std::string five_lines = "72\t1.2\t0\n0 0 0\n0 0 0\nr.pdb 1 2 3\nl.pdb 4 5 6\n";
   const struct {
     const char* label;
     std::string text;
     std::string message;
   } cases[] = {
-      {"switch flag of a free-receptor run", "144\t1.2\t0\n0 0 0\n0 0 0\nr.pdb 1 2 3\nl.pdb 4 5 6\n", unsupported},
-      {"symmetry of a multimer run", "81\t1.2\t24\nr.pdb 1 2 3\nl.pdb 4 5 6\n", unsupported},
+      {"symmetric multimer run", multimer_run, multimer},
+      {"multimer header without records", "81\t1.2\t24\n0 0 0\nr.pdb 1 2 3\n", malformed_header},
+      {"third number 2 with seven-field records", "72\t1.2\t2\n0 0 0\n0 0 0\nr 1 2 3\nl 4 5 6\n" + pose1,
+       malformed_header},
+      {"third number not an integer", "72\t1.2\t0.0\n0 0 0\n0 0 0\nr 1 2 3\nl 4 5 6\n" + pose1, malformed_header},
+      {"third number with an exponent", "72\t1.2\t1e0\n0 0 0\n0 0 0\nr 1 2 3\nl 4 5 6\n", malformed_header},
+      {"four fields on line 1", "72\t1.2\t0\t0\n0 0 0\n0 0 0\nr 1 2 3\nl 4 5 6\n" + pose1, malformed_header},
+      {"spacing on line 2", "128\n1.2\n0 0 0\nr 1 2 3\nl 4 5 6\n", malformed_header},
+      {"spacing with a tail", "128 1.2x\n0 0 0\nr 1 2 3\nl 4 5 6\n", malformed_header},
+      {"five-line flag on a four-line header", "72\t1.2\t0\n0 0 0\nr.pdb 1 2 3\nl.pdb 4 5 6\n" + pose1,
+       malformed_header},
+      {"line 5 with a tail", "72\t1.2\t0\n0 0 0\n0 0 0\nr.pdb 1 2 3\nl.pdb 4 5 6 7\n" + pose1, malformed_header},
+      {"five-field first record", five_lines + "0.1 0.2 3 4 5\n" + pose1, record(1)},
+      {"eight-field first record", five_lines + "0.1 0.2 0.3 3 4 5 6 7\n" + pose1, record(1)},
+      {"first record split over lines", five_lines + "0.1 0.2 0.3\n3 4 5 6\n", record(1)},
+      {"word in the first record", five_lines + "0.1 0.2 0.3 x 4 5 6\n", record(1)},
+      {"tail on the first record", five_lines + "0.1 0.2 0.3 3 4 5 6x\n", record(1)},
+      {"truncated later record", five_lines + pose1 + pose2 + "1 2 3 4\n", record(3)},
       {"empty file", "", malformed_header},
       {"grid size only", "128\n", malformed_header},
       {"word for the spacing", "128 x\n0 0 0\nr 1 2 3\nl 4 5 6\n", malformed_header},
@@ -104,6 +208,7 @@ TEST(ReadDockingOutput, Refusals) {
       {"word for a shift", header + "1 2 3 x 5 6 7\n" + pose1, record(1)},
       {"lone sign", header + pose1 + pose1 + "1 2 3 - 5 6 7\n", record(3)},
       {"NUL byte", header + std::string("\0\n", 2), record(1)},
+      {"NUL byte in the first line", std::string("72 1.2\0 0\n", 10) + "0 0 0\nr 1 2 3\nl 4 5 6\n", malformed_header},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,4 +1,4 @@
-// The pose transform: rotation convention, shift wrap, and block and point forms agreeing.
+// The pose transform: rotation convention, shift wrap, the five-line layouts, and block and point forms agreeing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -57,6 +57,67 @@ void multiply(const double a[3][3], const double b[3][3], double out[3][3]) {
       out[i][j] = 0;
       for (int k = 0; k < 3; ++k) out[i][j] += a[i][k] * b[k][j];
     }
+}
+
+// R(a, b, c) = Rz(a)·Rx(b)·Rz(c) from the two elementary rotations.
+void rzxz(double a, double b, double c, double r[3][3]) {
+  double za[3][3], xb[3][3], zc[3][3], t[3][3];
+  rz(za, a);
+  rx(xb, b);
+  rz(zc, c);
+  multiply(za, xb, t);
+  multiply(t, zc, r);
+}
+void transpose(const double a[3][3], double out[3][3]) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) out[i][j] = a[j][i];
+}
+void times(const double m[3][3], const double v[3], double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+}
+
+// A five-line run of one random pose; the centres are far from the origin, as real ones are.
+DockingRun random_five_line_run(std::mt19937& random, DockingLayout layout) {
+  std::uniform_real_distribution<float> angle(-3.2f, 3.2f), center(-60, 60);
+  std::uniform_int_distribution<int> shift(0, 143);
+  DockingRun run = one_pose_run(144, angle(random), angle(random), angle(random), shift(random), shift(random),
+                                shift(random));
+  run.layout = layout;
+  for (int i = 0; i < 3; ++i) {
+    run.kept_initial_angles[i] = angle(random);
+    run.initial_angles[i] = angle(random);
+    run.receptor_center[i] = center(random);
+    run.ligand_center[i] = center(random);
+  }
+  return run;
+}
+
+// The pose of one point written out step by step, as the two layouts define it.
+void five_line_pose(const DockingRun& run, const double p[3], double out[3]) {
+  double g[3][3], gt[3][3], m[3][3], mt[3][3], pr[3][3], prt[3][3];
+  rzxz(run.kept_initial_angles[0], run.kept_initial_angles[1], run.kept_initial_angles[2], g);
+  rzxz(run.initial_angles[0], run.initial_angles[1], run.initial_angles[2], m);
+  rzxz(run.angle1[0], run.angle2[0], run.angle3[0], pr);
+  transpose(g, gt);
+  transpose(m, mt);
+  transpose(pr, prt);
+  const double t[3] = {double(wrapped_shift(run.shift_x[0], run.grid_size)) * run.spacing,
+                       double(wrapped_shift(run.shift_y[0], run.grid_size)) * run.spacing,
+                       double(wrapped_shift(run.shift_z[0], run.grid_size)) * run.spacing};
+  double u[3], v[3], w[3];
+  if (run.layout == layout_receptor_rotated) {  // Gᵀ·(P·M·(p − c_lig) − t + c_rec)
+    for (int i = 0; i < 3; ++i) u[i] = p[i] - run.ligand_center[i];
+    times(m, u, v);
+    times(pr, v, w);
+    for (int i = 0; i < 3; ++i) w[i] = w[i] - t[i] + run.receptor_center[i];
+    times(gt, w, out);
+  } else {  // Mᵀ·Pᵀ·(G·p − c_lig + t) + c_rec
+    times(g, p, u);
+    for (int i = 0; i < 3; ++i) u[i] = u[i] - run.ligand_center[i] + t[i];
+    times(prt, u, v);
+    times(mt, v, w);
+    for (int i = 0; i < 3; ++i) out[i] = w[i] + run.receptor_center[i];
+  }
 }
 
 }  // namespace
@@ -137,16 +198,63 @@ TEST(TransformPose, PartlyZeroInitialAnglesStillRotate) {
   EXPECT_EQ(block[1][0], point[1][0]);
 }
 
+TEST(TransformPose, FiveLineLayoutsFollowTheirFormulas) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> coordinate(-80, 80);
+  for (DockingLayout layout : {layout_receptor_rotated, layout_rotated_switched}) {
+    SCOPED_TRACE(layout);
+    for (int k = 0; k < 300; ++k) {
+      const DockingRun run = random_five_line_run(random, layout);
+      const int n = 4;
+      CoordinateBlock source(n), moved(n);
+      for (int axis = 0; axis < 3; ++axis)
+        for (int j = 0; j < n; ++j) source[axis][j] = coordinate(random);
+      transform_pose(0, n, source, moved, run);
+      for (int j = 0; j < n; ++j) {
+        const double p[3] = {source[0][j], source[1][j], source[2][j]};
+        double expected[3];
+        five_line_pose(run, p, expected);
+        // Computed in double and rounded once: within one float step of the exact pose.
+        for (int axis = 0; axis < 3; ++axis)
+          ASSERT_NEAR(moved[axis][j], expected[axis], 1.2e-7 * std::fmax(1.0, std::fabs(expected[axis])))
+              << k << " " << axis;
+      }
+    }
+  }
+}
+
+TEST(TransformPose, FiveLineLayoutsWithoutRotationsOnlyMoveTheCentre) {
+  // With every angle zero both layouts reduce to p − c_lig ∓ t + c_rec: the switched layout
+  // moves the user's ligand the other way, since the docking program moved the receptor.
+  for (DockingLayout layout : {layout_receptor_rotated, layout_rotated_switched}) {
+    DockingRun run = one_pose_run(128, 0, 0, 0, 2, -3, 127);
+    run.layout = layout;
+    CoordinateBlock source = points({{1, 2, 3}}), out(1);
+    transform_pose(0, 1, source, out, run);
+    const double sign = layout == layout_receptor_rotated ? -1 : 1;
+    const double t[3] = {2 * 1.2, -3 * 1.2, -1 * 1.2};
+    for (int axis = 0; axis < 3; ++axis)
+      EXPECT_NEAR(out[axis][0], source[axis][0] - run.ligand_center[axis] + sign * t[axis] + run.receptor_center[axis],
+                  1e-5)
+          << layout << " " << axis;
+  }
+}
+
 TEST(TransformPose, BlockAndPointFormsGiveIdenticalFloats) {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> angle(-3.2f, 3.2f), coordinate(-80, 80);
   std::uniform_int_distribution<int> shift(0, 127);
   const int n = 500;
-  for (int k = 0; k < 200; ++k) {
+  for (int k = 0; k < 300; ++k) {
     DockingRun run = one_pose_run(128, angle(random), angle(random), angle(random), shift(random), shift(random),
                                   shift(random));
     if (k % 2 == 1)
       for (float& a : run.initial_angles) a = angle(random);
+    // Every third run in each five-line layout.
+    if (k % 3 != 0) {
+      run.layout = k % 3 == 1 ? layout_receptor_rotated : layout_rotated_switched;
+      for (float& a : run.kept_initial_angles) a = angle(random);
+    }
     CoordinateBlock source(n);
     for (int axis = 0; axis < 3; ++axis)
       for (int j = 0; j < n; ++j) source[axis][j] = coordinate(random);
