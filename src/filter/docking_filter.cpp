@@ -1,4 +1,5 @@
-// run_docking_filter with the membrane-geometry criterion: z-tor and z-off under thresholds.
+// run_docking_filter: every pose sorted into a log by membrane geometry or restraints, then the
+// files of the accepted poses (all of them, the best N, or the centres of their clusters).
 #include "filter/docking_filter.hpp"
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include "base/interrupt.hpp"
 #include "docking/pose.hpp"
 #include "filter/distance_constraints.hpp"
+#include "filter/pose_clusters.hpp"
+#include "filter/pose_export.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
@@ -19,15 +22,93 @@ namespace ruvo {
 
 namespace {
 
-// An accepted pose: the ligand moved from its unmoved copy into the pose, written as "%s-%d.pdb".
-void write_accepted_pose(const RunOptions& options, const DockingRun& run, int pose, Molecule& ligand,
-                         const CoordinateBlock& unmoved) {
-  transform_pose(pose, ligand.atom_count, unmoved, ligand.coords, run);
-  write_pdb(format_message("%s-%d.pdb", options.output_basename, pose + 1).c_str(), ligand);
-}
+// What accepted poses become: each a file at once, or with --cluster or --top, files for the
+// poses chosen once every pose is decided.
+class AcceptedPoses {
+ public:
+  AcceptedPoses(const RunOptions& options, const DockingRun& run, Molecule& ligand, const Molecule& receptor)
+      : options_(options), run_(run), ligand_(ligand), receptor_(receptor), unmoved_(ligand.coords),
+        deferred_(options.cluster_given || options.top_given) {
+    if (options.complex_given) renaming_ = ligand_chain_renaming(receptor, ligand);
+    if (options.cluster_given) {
+      // The atoms the clusters are measured on, as read (no pose applied yet).
+      const char* pattern = options.export_selection_given ? options.export_selection : export_default_selection;
+      Selection selection;
+      match_atoms(pattern, selection, ligand);
+      if (selection.count == 0)
+        throw FatalError(exit_bad_command_line,
+                         format_message("No ligand atom selected by %s for clustering\n", pattern));
+      moments_ = point_moments(gather_coordinates(selection.ordinals, ligand), selection.count);
+    }
+  }
 
-void run_geometric_criterion(const RunOptions& options, const DockingRun& run, Molecule& ligand,
-                             const CoordinateBlock& unmoved, OutputFile& accepted, OutputFile& rejected) {
+  void accept(int pose) {
+    if (deferred_)
+      accepted_.push_back(pose);
+    else
+      write(pose);
+  }
+
+  // The clusters and the pose files of a deferred run.
+  void finish() {
+    if (!deferred_) return;
+    std::vector<int> chosen;
+    if (options_.cluster_given) {
+      const std::vector<PoseCluster> clusters = cluster_poses(run_, accepted_, moments_, options_.cluster_radius);
+      write_clusters_log(clusters);
+      for (const PoseCluster& cluster : clusters) chosen.push_back(cluster.centre);
+    } else {
+      chosen = accepted_;
+      sort_by_score(run_, chosen);
+    }
+    if (options_.top_given && chosen.size() > static_cast<size_t>(options_.top_count))
+      chosen.resize(static_cast<size_t>(options_.top_count));
+    for (int pose : chosen) {
+      stop_if_interrupted();
+      write(pose);
+    }
+  }
+
+ private:
+  // The ligand moved from its unmoved copy into the pose, written as "%s-%d.pdb" (with the
+  // receptor when whole complexes are asked for).
+  void write(int pose) {
+    transform_pose(pose, ligand_.atom_count, unmoved_, ligand_.coords, run_);
+    const std::string path = format_message("%s-%d.pdb", options_.output_basename, pose + 1);
+    if (options_.complex_given)
+      write_complex_pdb(path.c_str(), receptor_, ligand_, renaming_);
+    else
+      write_pdb(path.c_str(), ligand_);
+  }
+
+  void write_clusters_log(const std::vector<PoseCluster>& clusters) {
+    OutputFile log(format_message("%s-clusters.log", options_.output_basename).c_str());
+    std::fputs(clusters_header, log.get());
+    int rank = 0;
+    for (const PoseCluster& cluster : clusters) {
+      const int centre = cluster.centre;
+      std::fprintf(log.get(), cluster_line_start, ++rank, centre + 1, static_cast<int>(cluster.members.size()),
+                   double(run_.scores[centre]), double(pose_z_tilt(run_, centre)), pose_z_off(run_, centre));
+      for (int member : cluster.members) std::fprintf(log.get(), cluster_member, member + 1);
+      std::fputs("\n", log.get());
+      log.check();
+    }
+    log.close();
+  }
+
+  const RunOptions& options_;
+  const DockingRun& run_;
+  Molecule& ligand_;
+  const Molecule& receptor_;
+  const CoordinateBlock unmoved_;  // every pose starts from the ligand as read
+  const bool deferred_;
+  ChainRenaming renaming_{};
+  PointMoments moments_;
+  std::vector<int> accepted_;
+};
+
+void run_geometric_criterion(const RunOptions& options, const DockingRun& run, AcceptedPoses& poses,
+                             OutputFile& accepted, OutputFile& rejected) {
   std::fputs(accepted_geometry_header, accepted.get());
   std::fputs(rejected_geometry_header, rejected.get());
   for (int i = 0; i < run.pose_count; ++i) {
@@ -41,13 +122,13 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, M
                  double(z_tor), z_off);
     log.check();
     if (!accept) continue;
-    write_accepted_pose(options, run, i, ligand, unmoved);
+    poses.accept(i);
   }
 }
 
-void run_distance_criterion(const RunOptions& options, const DockingRun& run, Molecule& ligand, const Molecule& target,
-                            const char* ligand_file, const char* target_file, const CoordinateBlock& unmoved,
-                            OutputFile& accepted, OutputFile& rejected) {
+void run_distance_criterion(const RunOptions& options, const DockingRun& run, const Molecule& ligand,
+                            const Molecule& target, const char* ligand_file, const char* target_file,
+                            AcceptedPoses& poses, OutputFile& accepted, OutputFile& rejected) {
   std::fprintf(accepted.get(), distance_header_first_line, options.input_file);
   std::fputs(accepted_distance_header_start, accepted.get());
   std::fprintf(rejected.get(), distance_header_first_line, options.input_file);
@@ -73,7 +154,7 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, Mo
     write_distance_columns(log.get(), distances);
     log.check();
     if (!accept) continue;
-    write_accepted_pose(options, run, i, ligand, unmoved);
+    poses.accept(i);
   }
 }
 
@@ -88,16 +169,16 @@ void run_docking_filter(const RunOptions& options) {
   read_pdb(ligand_file, ligand);
   // Read under both criteria, though only the distance criterion uses it.
   read_pdb(target_file, target);
+  AcceptedPoses poses(options, run, ligand, target);
   OutputFile accepted(format_message("%s-acce.log", options.output_basename).c_str());
   OutputFile rejected(format_message("%s-reje.log", options.output_basename).c_str());
-  // Every pose starts from the ligand as read, never from an earlier pose.
-  const CoordinateBlock unmoved = ligand.coords;
   if (options.distance_given)
-    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, unmoved, accepted, rejected);
+    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, accepted, rejected);
   else
-    run_geometric_criterion(options, run, ligand, unmoved, accepted, rejected);
+    run_geometric_criterion(options, run, poses, accepted, rejected);
   accepted.close();
   rejected.close();
+  poses.finish();
 }
 
 }  // namespace ruvo

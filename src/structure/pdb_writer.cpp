@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "base/fatal.hpp"
 #include "structure/file.hpp"
 #include "text/fixed_columns.hpp"
 
@@ -91,28 +93,97 @@ char* put_atom_record(char* out, const Atom& atom, const char* residue_name, int
   return out + length;
 }
 
-void write_pdb(const char* path, const Molecule& molecule) {
-  WholeFile file(path);
-  // One buffer the size of a standard file, or 4 MB at most.
-  const size_t buffer_size =
-      std::min<size_t>(size_t(4) << 20, static_cast<size_t>(molecule.atom_count) * 82 + 2 * pdb_record_room);
-  BufferedWriter writer(file.get(), file.path(), buffer_size);
+namespace {
+
+// The records of one molecule, serials from first_serial on and chains through the renaming
+// (none when it is null).
+void put_records(BufferedWriter& writer, const Molecule& molecule, int first_serial, const char* chain_names) {
   int i = 0;
   for (const Segment& segment : molecule.segments) {
     for (const Residue& residue : segment.residues) {
       for (const Atom& atom : residue.atoms) {
+        const Atom* record = &atom;
+        Atom renamed;
+        if (first_serial != 1 || chain_names != nullptr) {
+          renamed = atom;
+          renamed.ordinal = atom.ordinal - 1 + first_serial;
+          if (chain_names != nullptr) renamed.chain_id = chain_names[static_cast<unsigned char>(atom.chain_id)];
+          record = &renamed;
+        }
         // The residue name each record was read with: a residue is a run of one number, and
         // insertion residues (52, 52A, 52B) share it while their names differ.
-        writer.advance_to(put_atom_record(writer.room(pdb_record_room), atom, molecule.residue_names[i],
+        writer.advance_to(put_atom_record(writer.room(pdb_record_room), *record, molecule.residue_names[i],
                                           residue.number, segment.name, molecule.coords[0][i], molecule.coords[1][i],
                                           molecule.coords[2][i]));
         ++i;
       }
     }
   }
-  char* out = writer.room(4);
-  std::memcpy(out, "END\n", 4);
-  writer.advance_to(out + 4);
+}
+
+void put_line(BufferedWriter& writer, const std::string& line) {
+  char* out = writer.room(line.size());
+  std::memcpy(out, line.data(), line.size());
+  writer.advance_to(out + line.size());
+}
+
+// One buffer the size of a standard file, or 4 MB at most.
+size_t buffer_size_for(int atoms) {
+  return std::min<size_t>(size_t(4) << 20, static_cast<size_t>(atoms) * 82 + 2 * pdb_record_room);
+}
+
+bool is_blank_chain(char c) { return c == ' ' || c == '\0'; }
+
+}  // namespace
+
+void write_pdb(const char* path, const Molecule& molecule) {
+  WholeFile file(path);
+  BufferedWriter writer(file.get(), file.path(), buffer_size_for(molecule.atom_count));
+  put_records(writer, molecule, 1, nullptr);
+  put_line(writer, "END\n");
+  writer.flush();
+  file.commit();
+}
+
+ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& ligand) {
+  ChainRenaming renaming;
+  // A blank chain is one chain like any other: a blank-chain ligand beside a blank-chain
+  // receptor would read as one chain.
+  auto key = [](char c) { return is_blank_chain(c) ? ' ' : c; };
+  bool taken[256] = {}, in_ligand[256] = {};
+  for (char c : receptor.chain_ids) taken[static_cast<unsigned char>(key(c))] = true;
+  for (char c : ligand.chain_ids) in_ligand[static_cast<unsigned char>(key(c))] = true;
+  for (int c = 0; c < 256; ++c) renaming.chain[c] = static_cast<char>(c);
+  renaming.chain[0] = ' ';
+  // Letters the ligand keeps are not free either, or two of its chains would become one.
+  bool used[256];
+  for (int c = 0; c < 256; ++c) used[c] = taken[c] || in_ligand[c];
+  bool done[256] = {};
+  char next = 'A';
+  for (char c : ligand.chain_ids) {
+    const unsigned char k = static_cast<unsigned char>(key(c));
+    if (done[k] || !taken[k]) continue;
+    done[k] = true;
+    while (next <= 'Z' && used[static_cast<unsigned char>(next)]) ++next;
+    if (next > 'Z') break;  // every letter is taken: the chain stays as it is
+    used[static_cast<unsigned char>(next)] = true;
+    renaming.chain[k] = next;
+    if (k == ' ') renaming.chain[0] = next;
+    renaming.remarks.push_back(format_message("REMARK   1 LIGAND CHAIN %c WAS %c\n", next, static_cast<char>(k)));
+    ++next;
+  }
+  return renaming;
+}
+
+void write_complex_pdb(const char* path, const Molecule& receptor, const Molecule& ligand,
+                       const ChainRenaming& renaming) {
+  WholeFile file(path);
+  BufferedWriter writer(file.get(), file.path(), buffer_size_for(receptor.atom_count + ligand.atom_count));
+  for (const std::string& remark : renaming.remarks) put_line(writer, remark);
+  put_records(writer, receptor, 1, nullptr);
+  put_line(writer, complex_separator);
+  put_records(writer, ligand, receptor.atom_count + 1, renaming.chain);
+  put_line(writer, "END\n");
   writer.flush();
   file.commit();
 }

@@ -1,6 +1,9 @@
 // write_pdb: a Molecule as ATOM records and END, and the record formats it writes.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "structure/molecule.hpp"
 
 namespace ruvo {
@@ -33,5 +36,23 @@ char* put_atom_record(char* out, const Atom& atom, const char* residue_name, int
 
 // Writes molecule (coordinates from its coords block) as ATOM records and END.
 void write_pdb(const char* path, const Molecule& molecule);
+
+// The line between receptor and ligand in a complex file: TER padded to 80 columns.
+constexpr const char* complex_separator =
+    "TER                                                                             \n";
+
+// The ligand's chains in a complex file: each chain the receptor also has (zdock inputs are
+// often both chain A) takes the first free letter A-Z, in order of appearance, and gets a
+// remark line saying so; chain[c] is the chain written for the chain byte c.
+struct ChainRenaming {
+  char chain[256];
+  std::vector<std::string> remarks;  // "REMARK   1 LIGAND CHAIN X WAS Y\n"
+};
+ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& ligand);
+
+// A whole complex: the remarks, the receptor's records, the separator, the ligand's records
+// with their chains renamed, END; serials run on from the receptor into the ligand.
+void write_complex_pdb(const char* path, const Molecule& receptor, const Molecule& ligand,
+                       const ChainRenaming& renaming);
 
 }  // namespace ruvo

@@ -66,6 +66,11 @@ class PartMatcher {
 }  // namespace
 
 void select_atoms(const char* pattern, Selection& selection, const Molecule& molecule) {
+  match_atoms(pattern, selection, molecule);
+  std::printf("%s => %d\n", pattern, selection.count);
+}
+
+void match_atoms(const char* pattern, Selection& selection, const Molecule& molecule) {
   std::string segment_part, residue_part, atom_part;
   split_pattern(pattern, segment_part, residue_part, atom_part);
   PartMatcher segment_matcher(segment_part, pattern), residue_matcher(residue_part, pattern),
@@ -85,7 +90,6 @@ void select_atoms(const char* pattern, Selection& selection, const Molecule& mol
   }
   selection.ordinals.assign(scratch.begin(), scratch.end());
   selection.count = static_cast<int>(selection.ordinals.size());
-  std::printf("%s => %d\n", pattern, selection.count);
 }
 
 CoordinateBlock gather_coordinates(const std::vector<int>& ordinals, const float* x, const float* y, const float* z) {

@@ -17,6 +17,8 @@ struct Selection {
 // Fills selection with the atoms of molecule that the pattern matches and prints
 // "pattern => count" on standard output.
 void select_atoms(const char* pattern, Selection& selection, const Molecule& molecule);
+// The same selection without the line on standard output.
+void match_atoms(const char* pattern, Selection& selection, const Molecule& molecule);
 
 // The atoms of the ordinals as a block of their own, point j for ordinals[j]: from the
 // molecule's coords, or from three rows of the caller's (the per-atom columns xs, ys, zs).
