@@ -12,6 +12,7 @@
 #include "filter/distance_constraints.hpp"
 #include "filter/pose_clusters.hpp"
 #include "filter/pose_export.hpp"
+#include "filter/progress.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
@@ -43,6 +44,7 @@ class AcceptedPoses {
   }
 
   void accept(int pose) {
+    ++accepted_count_;
     if (deferred_)
       accepted_.push_back(pose);
     else
@@ -56,6 +58,7 @@ class AcceptedPoses {
     if (options_.cluster_given) {
       const std::vector<PoseCluster> clusters = cluster_poses(run_, accepted_, moments_, options_.cluster_radius);
       write_clusters_log(clusters);
+      cluster_count_ = static_cast<int>(clusters.size());
       for (const PoseCluster& cluster : clusters) chosen.push_back(cluster.centre);
     } else {
       chosen = accepted_;
@@ -69,6 +72,17 @@ class AcceptedPoses {
     }
   }
 
+  // For the summary line: "498 accepted, 53502 rejected, 94 clusters; 94 pose files written
+  // as base-<pose>.pdb".
+  std::string summary(int pose_count) const {
+    std::string text = format_message("%d poses read, %d accepted, %d rejected", pose_count, accepted_count_,
+                                      pose_count - accepted_count_);
+    if (options_.cluster_given) text += format_message(", %d clusters", cluster_count_);
+    text += format_message("; %d %s written as %s-<pose>.pdb", files_written_,
+                           files_written_ == 1 ? "pose file" : "pose files", options_.output_basename);
+    return text;
+  }
+
  private:
   // The ligand moved from its unmoved copy into the pose, written as "%s-%d.pdb" (with the
   // receptor when whole complexes are asked for).
@@ -79,6 +93,7 @@ class AcceptedPoses {
       write_complex_pdb(path.c_str(), receptor_, ligand_, renaming_);
     else
       write_pdb(path.c_str(), ligand_);
+    ++files_written_;
   }
 
   void write_clusters_log(const std::vector<PoseCluster>& clusters) {
@@ -105,14 +120,16 @@ class AcceptedPoses {
   ChainRenaming renaming_{};
   PointMoments moments_;
   std::vector<int> accepted_;
+  int accepted_count_ = 0, cluster_count_ = 0, files_written_ = 0;
 };
 
 void run_geometric_criterion(const RunOptions& options, const DockingRun& run, AcceptedPoses& poses,
-                             OutputFile& accepted, OutputFile& rejected) {
+                             OutputFile& accepted, OutputFile& rejected, Progress& progress) {
   std::fputs(accepted_geometry_header, accepted.get());
   std::fputs(rejected_geometry_header, rejected.get());
   for (int i = 0; i < run.pose_count; ++i) {
     stop_if_interrupted();
+    progress.at(i);
     const float z_tor = pose_z_tilt(run, i);
     const double z_off = pose_z_off(run, i);
     // Strict tests; a NaN fails both.
@@ -128,7 +145,8 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
 
 void run_distance_criterion(const RunOptions& options, const DockingRun& run, const Molecule& ligand,
                             const Molecule& target, const char* ligand_file, const char* target_file,
-                            AcceptedPoses& poses, OutputFile& accepted, OutputFile& rejected) {
+                            AcceptedPoses& poses, OutputFile& accepted, OutputFile& rejected,
+                            Progress& progress) {
   std::fprintf(accepted.get(), distance_header_first_line, options.input_file);
   std::fputs(accepted_distance_header_start, accepted.get());
   std::fprintf(rejected.get(), distance_header_first_line, options.input_file);
@@ -147,6 +165,7 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
   std::vector<float> distances;
   for (int i = 0; i < run.pose_count; ++i) {
     stop_if_interrupted();
+    progress.at(i);
     transform_points(i, list.count, unmoved_points, moved_points, run);
     const bool accept = measure_constraints(list, target_points, moved_points, distances);
     OutputFile& log = accept ? accepted : rejected;
@@ -169,16 +188,19 @@ void run_docking_filter(const RunOptions& options) {
   read_pdb(ligand_file, ligand);
   // Read under both criteria, though only the distance criterion uses it.
   read_pdb(target_file, target);
+  Progress progress("pose", run.pose_count);
   AcceptedPoses poses(options, run, ligand, target);
   OutputFile accepted(format_message("%s-acce.log", options.output_basename).c_str());
   OutputFile rejected(format_message("%s-reje.log", options.output_basename).c_str());
   if (options.distance_given)
-    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, accepted, rejected);
+    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, accepted, rejected,
+                           progress);
   else
-    run_geometric_criterion(options, run, poses, accepted, rejected);
+    run_geometric_criterion(options, run, poses, accepted, rejected, progress);
   accepted.close();
   rejected.close();
   poses.finish();
+  progress.summary(poses.summary(run.pose_count));
 }
 
 }  // namespace ruvo

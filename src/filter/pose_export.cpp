@@ -7,6 +7,7 @@
 #include "base/interrupt.hpp"
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
+#include "filter/progress.hpp"
 #include "structure/file.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"
@@ -27,7 +28,7 @@ namespace {
 
 void write_export(OutputFile& file, const DockingRun& run, const Selection& ligand_selection,
                   const Selection& receptor_selection, const CoordinateBlock& ligand_source,
-                  const CoordinateBlock& receptor_points) {
+                  const CoordinateBlock& receptor_points, Progress& progress) {
   CoordinateBlock posed(ligand_selection.count);
   // Tens of millions of lines: formatted into one buffer, one fwrite per megabyte.
   BufferedWriter writer(file.get(), file.path(), size_t(1) << 20);
@@ -38,6 +39,7 @@ void write_export(OutputFile& file, const DockingRun& run, const Selection& liga
       file.close();
       stop_if_interrupted();
     }
+    progress.at(p);
     transform_pose(p, ligand_selection.count, ligand_source, posed, run);
     char* out = writer.room(coordinate_line_room);
     writer.advance_to(out + std::snprintf(out, coordinate_line_room, export_block_header, p + 1));
@@ -65,17 +67,20 @@ void export_pose_coordinates(const RunOptions& options) {
   Selection ligand_selection, receptor_selection;
   select_atoms(pattern, ligand_selection, ligand);
   select_atoms(pattern, receptor_selection, receptor);
+  Progress progress("pose", run.pose_count);
   // A partial export would pass for a run with fewer poses: one that cannot be written whole
   // is removed. (An interrupted one keeps the poses written until then, as the logs do.)
   try {
     write_export(file, run, ligand_selection, receptor_selection, gather_coordinates(ligand_selection.ordinals, ligand),
-                 gather_coordinates(receptor_selection.ordinals, receptor));
+                 gather_coordinates(receptor_selection.ordinals, receptor), progress);
   } catch (const FatalError& e) {
     if (e.status == exit_bad_input) std::remove(options.export_file);
     throw;
   }
   std::printf("Number of coordinates: %d\n", receptor_selection.count + ligand_selection.count);
   std::printf("Number of configurations: %d\n", run.pose_count);
+  progress.summary(format_message("%d poses exported, %d coordinates each, to %s", run.pose_count,
+                                  receptor_selection.count + ligand_selection.count, options.export_file));
 }
 
 }  // namespace ruvo

@@ -8,6 +8,7 @@
 #include "base/fatal.hpp"
 #include "base/interrupt.hpp"
 #include "filter/distance_constraints.hpp"
+#include "filter/progress.hpp"
 #include "filter/docking_filter.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
@@ -48,8 +49,10 @@ void run_structure_list(const RunOptions& options) {
   const CoordinateBlock target_points = gather_coordinates(target_ordinals(list), reference);
   const std::vector<int> model_ordinals = ligand_ordinals(list);
   std::vector<float> distances;
+  Progress progress("structure", structures.count);
   for (int i = 0; i < structures.count; ++i) {
     stop_if_interrupted();
+    progress.at(i);
     const char* name = structures.names[i].c_str();
     read_pdb(name, model);
     // The ligand ordinals were resolved on the first structure; a shorter one cannot hold them.
