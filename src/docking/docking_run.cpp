@@ -88,6 +88,16 @@ int third_number_kind(const std::string& text) {
   return 2;
 }
 
+void append_pose(DockingRun& r, float a1, float a2, float a3, int sx, int sy, int sz, float score) {
+  r.angle1.push_back(a1);
+  r.angle2.push_back(a2);
+  r.angle3.push_back(a3);
+  r.shift_x.push_back(sx);
+  r.shift_y.push_back(sy);
+  r.shift_z.push_back(sz);
+  r.scores.push_back(score);
+}
+
 void read_pose_records(std::FILE* f, const char* path, DockingRun& r) {
   // Count complete records, not newlines: a blank line must not become a pose of zeros,
   // and a last record without a newline is a pose like the others.
@@ -97,13 +107,7 @@ void read_pose_records(std::FILE* f, const char* path, DockingRun& r) {
     if (std::fscanf(f, "%f%f%f%d%d%d%f", &a1, &a2, &a3, &sx, &sy, &sz, &score) != 7)
       throw FatalError(exit_bad_input, format_message("Malformed pose record #%d in %s\n",
                                                       static_cast<int>(r.scores.size()) + 1, path));
-    r.angle1.push_back(a1);
-    r.angle2.push_back(a2);
-    r.angle3.push_back(a3);
-    r.shift_x.push_back(sx);
-    r.shift_y.push_back(sy);
-    r.shift_z.push_back(sz);
-    r.scores.push_back(score);
+    append_pose(r, a1, a2, a3, sx, sy, sz, score);
   }
 }
 
@@ -118,13 +122,7 @@ void read_first_record_line(std::FILE* f, const char* path, DockingRun& r) {
       std::sscanf(line.c_str(), "%f%f%f%d%d%d%f%n", &a1, &a2, &a3, &sx, &sy, &sz, &score, &end) != 7 ||
       field_count(line.substr(static_cast<size_t>(end))) != 0)
     throw FatalError(exit_bad_input, format_message("Malformed pose record #1 in %s\n", path));
-  r.angle1.push_back(a1);
-  r.angle2.push_back(a2);
-  r.angle3.push_back(a3);
-  r.shift_x.push_back(sx);
-  r.shift_y.push_back(sy);
-  r.shift_z.push_back(sz);
-  r.scores.push_back(score);
+  append_pose(r, a1, a2, a3, sx, sy, sz, score);
 }
 
 }  // namespace

@@ -17,6 +17,18 @@ namespace {
 // The error of a stream whose error flag is set: errno when the failing call left one.
 int stream_error(int saved) { return saved != 0 ? saved : EIO; }
 
+// Flushes and closes a written stream, each checked: an error from the flush (a full disk shows
+// only there, when the last buffer goes out) comes first.
+void close_checked(File& file, const std::string& path) {
+  errno = 0;
+  const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
+  const int flush_error = errno;
+  errno = 0;
+  const bool closed = std::fclose(file.release()) == 0;
+  if (!flushed) fail_on(path, stream_error(flush_error));
+  if (!closed) fail_on(path, stream_error(errno));
+}
+
 // What fopen(path, "w") would give a new file: 0666 less the process's umask.
 mode_t new_file_mode() {
   static const mode_t mode = [] {
@@ -50,15 +62,7 @@ void OutputFile::check() const {
   if (std::ferror(file_.get())) fail_on(path_, stream_error(errno));
 }
 
-void OutputFile::close() {
-  errno = 0;
-  const bool flushed = std::fflush(file_.get()) == 0 && !std::ferror(file_.get());
-  const int flush_error = errno;
-  errno = 0;
-  const bool closed = std::fclose(file_.release()) == 0;
-  if (!flushed) fail_on(path_, stream_error(flush_error));
-  if (!closed) fail_on(path_, stream_error(errno));
-}
+void OutputFile::close() { close_checked(file_, path_); }
 
 WholeFile::WholeFile(const char* path) : path_(path) {
   // An empty name has no folder to put a temporary file in: it fails as opening it would.
@@ -91,13 +95,7 @@ WholeFile::~WholeFile() {
 }
 
 void WholeFile::commit() {
-  errno = 0;
-  const bool flushed = std::fflush(file_.get()) == 0 && !std::ferror(file_.get());
-  const int flush_error = errno;
-  errno = 0;
-  const bool closed = std::fclose(file_.release()) == 0;
-  if (!flushed) fail_on(path_, stream_error(flush_error));
-  if (!closed) fail_on(path_, stream_error(errno));
+  close_checked(file_, path_);
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail_on(path_, errno);
   temporary_.clear();
 }
