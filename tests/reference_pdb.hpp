@@ -29,8 +29,9 @@ void for_each_record(const Molecule& molecule, Record record) {
 }
 
 // Hands print(format, arguments...) one record: the format the name length selects and its
-// arguments, with the serial text and a NUL alternate location, chain or insertion code as the
-// blank write_pdb puts there. The sink is the caller's, so that snprintf into memory and
+// arguments, with the serial text, a NUL alternate location, chain or insertion code as the
+// blank write_pdb puts there, and columns 77-80 blank where they would not hold an element and
+// a charge. The sink is the caller's, so that snprintf into memory and
 // fprintf to a file format exactly the same thing.
 template <class Print>
 int print_atom_record(Print print, const Atom& atom, const char* residue_name, int residue_number,
@@ -41,7 +42,7 @@ int print_atom_record(Print print, const Atom& atom, const char* residue_name, i
   return print(std::strlen(atom.name) > 3 ? atom_format_long : atom_format_short, serial, atom.name,
                blank(atom.alt_loc), residue_name, blank(atom.chain_id), residue_number, blank(atom.insertion_code),
                double(x), double(y), double(z), double(atom.occupancy), double(atom.temperature_factor), segment_name,
-               atom.element, atom.charge);
+               is_pdb_element(atom.element) ? atom.element : "", is_pdb_charge(atom.charge) ? atom.charge : "");
 }
 
 // snprintf of one record into out (room bytes); returns what snprintf returns.

@@ -2,6 +2,7 @@
 #include "structure/pdb_writer.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,8 +77,30 @@ void serial_text(int ordinal, char out[12]) {
   if (!put_hybrid36(out, ordinal)) std::snprintf(out, 12, "%5d", ordinal);
 }
 
-char* put_atom_record(char* out, const Atom& atom, const char* residue_name, int residue_number,
+bool is_pdb_element(const char* text) {
+  for (int k = 0; text[k] != '\0'; ++k)
+    if (k >= 2 || !std::isalpha(static_cast<unsigned char>(text[k]))) return false;
+  return true;
+}
+
+bool is_pdb_charge(const char* text) {
+  if (text[0] == '\0') return true;
+  return std::isdigit(static_cast<unsigned char>(text[0])) && (text[1] == '+' || text[1] == '-') && text[2] == '\0';
+}
+
+char* put_atom_record(char* out, const Atom& atom_as_read, const char* residue_name, int residue_number,
                       const char* segment_name, float x, float y, float z) {
+  // Columns 77-80 hold an element and a charge or nothing: what some inputs keep there (a
+  // docking program's partial charge, "-0.15") would make PDB readers refuse the file.
+  const Atom* kept = &atom_as_read;
+  Atom cleared;
+  if (!is_pdb_element(atom_as_read.element) || !is_pdb_charge(atom_as_read.charge)) {
+    cleared = atom_as_read;
+    if (!is_pdb_element(cleared.element)) cleared.element[0] = '\0';
+    if (!is_pdb_charge(cleared.charge)) cleared.charge[0] = '\0';
+    kept = &cleared;
+  }
+  const Atom& atom = *kept;
   char serial[12];
   serial_text(atom.ordinal, serial);
   if (char* end = put_standard_record(out, serial, atom, residue_name, residue_number, segment_name, x, y, z))
@@ -103,17 +126,28 @@ void put_records(BufferedWriter& writer, const Molecule& molecule, int first_ser
     for (const Residue& residue : segment.residues) {
       for (const Atom& atom : residue.atoms) {
         const Atom* record = &atom;
+        const char* segment_name = segment.name;
         Atom renamed;
+        char renamed_segment[2] = {};
         if (first_serial != 1 || chain_names != nullptr) {
           renamed = atom;
           renamed.ordinal = atom.ordinal - 1 + first_serial;
-          if (chain_names != nullptr) renamed.chain_id = chain_names[static_cast<unsigned char>(atom.chain_id)];
+          if (chain_names != nullptr) {
+            renamed.chain_id = chain_names[static_cast<unsigned char>(atom.chain_id)];
+            // A segment that is the chain's letter (the chain standing in for blank segment
+            // columns, or a file repeating it there) follows the chain: else selections by
+            // segment would find the ligand in the receptor's chain.
+            if (atom.chain_id != '\0' && segment.name[0] == atom.chain_id && segment.name[1] == '\0') {
+              renamed_segment[0] = renamed.chain_id;
+              segment_name = renamed_segment;
+            }
+          }
           record = &renamed;
         }
         // The residue name each record was read with: a residue is a run of one number, and
         // insertion residues (52, 52A, 52B) share it while their names differ.
         writer.advance_to(put_atom_record(writer.room(pdb_record_room), *record, molecule.residue_names[i],
-                                          residue.number, segment.name, molecule.coords[0][i], molecule.coords[1][i],
+                                          residue.number, segment_name, molecule.coords[0][i], molecule.coords[1][i],
                                           molecule.coords[2][i]));
         ++i;
       }

@@ -27,6 +27,11 @@ constexpr int pdb_record_room = 1024;
 // columns; past the lower-case range (87,440,032 and up) the decimal ordinal widens the line.
 void serial_text(int ordinal, char out[12]);
 
+// Columns 77-80 take an element of one or two letters and a charge such as "2+" or "1-", or
+// stay blank: other texts read from those columns are not written.
+bool is_pdb_element(const char* text);
+bool is_pdb_charge(const char* text);
+
 // Writes the record of one atom at out (room for pdb_record_room bytes) and returns its end;
 // byte for byte the snprintf of the format above that the name length selects, filled with
 // the serial text, the atom's fields, the residue name and number, the segment name and x, y,

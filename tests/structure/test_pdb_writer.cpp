@@ -54,10 +54,11 @@ TEST(WritePdb, RecordsInFileOrderThenEnd) {
   // chain stands in for one. The third shows the widths at work on input (10000.000 is read
   // as 10000.00 and 0) and columns 73-80 read where they stand in a line the widths shifted;
   // the fourth a record that ended early: empty texts, zeros and blanks for its characters.
+  // ("F" read from column 80 of the shifted line is no charge, so it is not written.)
   const char* expected =
       "ATOM      1  CA  GLY A  -5       1.000   2.000   3.000  1.00 20.00      PROA C  \n"
       "ATOM      2 HD21 ASN A  12     -10.500   0.062  -0.000  0.50  5.25      A    H  \n"
-      "ATOM      3  FE  HEM  9999    10000.000   0.000-1000.000  0.00  1.00      HE  TA F\n"
+      "ATOM      3  FE  HEM  9999    10000.000   0.000-1000.000  0.00  1.00      HE  TA  \n"
       "ATOM      4              0       0.000   0.000   0.000  0.00  0.00              \n"
       "END\n";
   EXPECT_EQ(read_file(out), expected);
@@ -108,6 +109,28 @@ TEST(WritePdb, FieldsKeptAsRead) {
             "ATOM      4  OG1ATHR H  52B     12.000  -1.000  20.000  0.50 18.00      H    O1-\n"
             "ATOM      5  OH2 TIP3    1      11.900  10.210  69.250  1.00  0.00      TIP3 O  \n"
             "END\n");
+}
+
+// Columns 77-80 hold an element and a charge or nothing: the partial charge a docking program
+// keeps there ("-0.15" read as element "-" and charge "0.") would make readers refuse the file.
+TEST(WritePdb, OnlyElementsAndChargesInTheirColumns) {
+  const struct {
+    const char* columns_77_80;
+    const char* written;
+  } cases[] = {{" C  ", " C  "}, {"FE2+", "FE2+"}, {" N1+", " N1+"}, {" O1-", " O1-"},
+               {" -0.", "    "}, {"  0.", "    "}, {" C+1", " C  "}, {"1+  ", "    "}, {" C 2", " C  "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns_77_80);
+    Molecule m;
+    read_pdb(write_fixture("columns.pdb", std::string("ATOM      1  CA  GLY A   1       1.000   2.000   3.000  1.00 "
+                                                      "20.00      PROA") +
+                                              c.columns_77_80 + "\n")
+                 .c_str(),
+             m);
+    const std::string out = ::testing::TempDir() + "columns_out.pdb";
+    write_pdb(out.c_str(), m);
+    EXPECT_EQ(read_file(out).substr(76, 4), c.written);
+  }
 }
 
 // The fast record writer against snprintf of the named formats, over many random records.
