@@ -12,6 +12,7 @@
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/pdb_writer.hpp"
+#include "structure/selection.hpp"
 #include "reference_pdb.hpp"
 #include "test_util.hpp"
 
@@ -327,6 +328,33 @@ TEST(WriteComplexPdb, ReceptorTerLigandEnd) {
   // The ligand itself is left as read: its next pose is written from the same records.
   EXPECT_EQ(ligand.chain_ids[0], 'A');
   EXPECT_EQ(ligand.segments[0].residues[0].atoms[0].ordinal, 1);
+}
+
+// Files without segment ids (zdock's inputs) have their chain written as the segment: a renamed
+// ligand chain must not keep its old letter there, or a reader that goes by segments (ruvo's own
+// selections, ruvo -p over these complexes) sees the ligand in the receptor's chain.
+TEST(WriteComplexPdb, RenamedChainIsNoLongerTheSegmentOfTheReceptor) {
+  Molecule receptor, ligand;
+  read_pdb(write_fixture("stand_in_receptor.pdb",
+                         "ATOM      1  CA  VAL A  74      33.541   3.897  27.797  1.00 12.00           C\n"
+                         "ATOM      2  CA  GLY A  85      30.000   1.000  20.000  1.00 10.00           C\n")
+               .c_str(),
+           receptor);
+  read_pdb(write_fixture("stand_in_ligand.pdb",
+                         "ATOM      1  CA  THR A  85      20.471 -10.398  20.180  1.00  2.00           C\n")
+               .c_str(),
+           ligand);
+  const std::string out = ::testing::TempDir() + "stand_in_complex.pdb";
+  write_complex_pdb(out.c_str(), receptor, ligand, ligand_chain_renaming(receptor, ligand));
+  Molecule complex;
+  read_pdb(out.c_str(), complex);
+  ASSERT_EQ(complex.atom_count, 3);
+  EXPECT_EQ(complex.chain_ids[2], 'B');
+  Selection receptor_side, ligand_side;
+  match_atoms("/A/85/CA", receptor_side, complex);
+  match_atoms("/B/85/CA", ligand_side, complex);
+  EXPECT_EQ(receptor_side.ordinals, std::vector<int>{2});
+  EXPECT_EQ(ligand_side.ordinals, std::vector<int>{3});
 }
 
 }  // namespace ruvo
