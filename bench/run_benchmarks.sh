@@ -26,8 +26,9 @@ if [ "$regenerate" = yes ]; then
 fi
 
 mkdir -p "$scratch" "$results"
-# A whole -z or -z -d run writes about 2.2 GB, the -x comparison 1.6 GB; each benchmark removes
-# its files before the next starts, and skips itself when the disk cannot take them.
+# A whole -z or -z -d run writes about 2.2 GB, the -x comparison 1.6 GB, the clustered 1KXQ run
+# 0.7 GB; each benchmark removes its files before the next starts, and skips itself when the disk
+# cannot take them.
 echo "Free space for the scratch files ($scratch):"
 df -h "$scratch"
 free_kb=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
@@ -36,7 +37,7 @@ if [ "$free_kb" -lt 3000000 ]; then
 fi
 echo "nproc: $(nproc), $(date +%Y-%m-%d)"
 
-for program in bench_pdb_io bench_selection bench_pose bench_docking_filter bench_export bench_membrane; do
+for program in bench_pdb_io bench_selection bench_pose bench_docking_filter bench_export bench_membrane bench_clusters; do
   echo
   echo "== $program"
   "$build/bench/$program" "$inputs" "$scratch" \

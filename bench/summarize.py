@@ -6,7 +6,7 @@ import os
 import sys
 
 PROGRAMS = ("bench_pdb_io", "bench_selection", "bench_pose", "bench_docking_filter", "bench_export",
-            "bench_membrane")
+            "bench_membrane", "bench_clusters")
 SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -70,6 +70,7 @@ def main():
     ratio("BM_format_put_atom_record", "BM_format_snprintf", "formatting alone: put_atom_record over snprintf")
     ratio("BM_x_run", "BM_x_fprintf", "-x export lines/s over fprintf of the same lines")
     ratio("BM_x_fwrite_floor", "BM_x_run", "the same bytes, one fwrite per MB (the floor), over -x")
+    ratio("BM_cluster_poses_1kxq", "BM_cluster_atom_by_atom_1kxq", "1KXQ clusters: cluster_poses over atom by atom")
 
     def whole(key, what, unit, count=None):
         if key not in runs:
@@ -87,6 +88,11 @@ def main():
     whole("BM_x_fprintf", "  fprintf of the same lines", " lines/s")
     whole("BM_p_run", "whole -p run, 1,000 structures", " structures/s", ("accepted",))
     whole("BM_i_run", "whole -i run, 200,000 atoms", " atoms/s", ("tilt_before", "tilt_after"))
+    whole("BM_cluster_poses_1kxq", "cluster_poses, the 54,000 poses of 1KXQ at 4 A", " poses/s", ("clusters",))
+    whole("BM_cluster_atom_by_atom_1kxq", "  atom-by-atom greedy of the same poses", " poses/s",
+          ("clusters", "same_clusters", "pairs_near_R"))
+    whole("BM_z_cluster_run_1kxq", "whole -z --cluster 4 run of 1KXQ, every pose", " poses/s", ("clusters", "files"))
+    whole("BM_z_cluster_run_1kxq_top10", "  the same with --top 10", " poses/s", ("clusters", "files"))
     if "BM_z_run" in runs and "BM_z_run_fwrite_floor" in runs:
         z, floor = runs["BM_z_run"], runs["BM_z_run_fwrite_floor"]
         print("%-56s %6.0f%%" % ("-z: the fwrite floor as a share of the run", 100.0 * seconds(floor) / seconds(z)))

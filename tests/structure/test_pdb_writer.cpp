@@ -12,6 +12,7 @@
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/pdb_writer.hpp"
+#include "structure/selection.hpp"
 #include "reference_pdb.hpp"
 #include "test_util.hpp"
 
@@ -263,6 +264,120 @@ TEST(SerialText, DecimalThenHybrid36) {
     serial_text(c.ordinal, text);
     EXPECT_STREQ(text, c.text) << c.ordinal;
   }
+}
+
+namespace {
+
+// One atom per chain, in the order given, each with a segment id of its own so that only the
+// chain column is at stake (' ' for a blank chain).
+Molecule chains_molecule(const std::string& name, const std::string& chains) {
+  std::string text;
+  for (size_t k = 0; k < chains.size(); ++k) {
+    char line[160];
+    std::snprintf(line, sizeof line, "ATOM  %5zu  CA  ALA %c%4zu       1.000   2.000   3.000  1.00  0.00      S%03zu C\n",
+                  k + 1, chains[k], k + 1, k);
+    text += line;
+  }
+  Molecule m;
+  read_pdb(write_fixture(name, text).c_str(), m);
+  return m;
+}
+
+}  // namespace
+
+// Ligand chains the receptor also has take the first letters that neither the receptor nor the
+// ligand's other chains use, in order of appearance; the others keep their letter.
+TEST(LigandChainRenaming, ClashingChainsTakeTheFirstFreeLetters) {
+  const struct {
+    const char* receptor;
+    const char* ligand;
+    const char* written;  // the ligand's chains as written, atom by atom
+    std::vector<std::string> remarks;
+  } cases[] = {
+      {"A", "A", "B", {"REMARK   1 LIGAND CHAIN B WAS A\n"}},
+      {"AB", "BBAC", "DDEC", {"REMARK   1 LIGAND CHAIN D WAS B\n", "REMARK   1 LIGAND CHAIN E WAS A\n"}},
+      {"A", "AB", "CB", {"REMARK   1 LIGAND CHAIN C WAS A\n"}},
+      {"ABA", "H", "H", {}},
+      {"b", "B", "B", {}},  // chain identifiers are case-sensitive
+      // A blank chain beside a blank chain would read as one chain.
+      {" ", "  ", "AA", {"REMARK   1 LIGAND CHAIN A WAS  \n"}},
+      {"A", " ", " ", {}},
+      // No letter left: the chain stays as it is rather than taking a digit nobody expects.
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "AZ", "AZ", {}},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXY", "AZ", "AZ", {}},
+      {"ABCDEFGHIJKLMNOPQRSTUVWX", "BA", "YZ", {"REMARK   1 LIGAND CHAIN Y WAS B\n", "REMARK   1 LIGAND CHAIN Z WAS A\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("receptor '") + c.receptor + "', ligand '" + c.ligand + "'");
+    const Molecule receptor = chains_molecule("renaming_receptor.pdb", c.receptor);
+    const Molecule ligand = chains_molecule("renaming_ligand.pdb", c.ligand);
+    const ChainRenaming renaming = ligand_chain_renaming(receptor, ligand);
+    std::string written;
+    for (char chain : ligand.chain_ids) written += renaming.chain[static_cast<unsigned char>(chain)];
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(renaming.remarks, c.remarks);
+  }
+}
+
+// The remarks, the receptor, TER in 80 columns, the ligand's records from its moved coordinates
+// with serials running on and chains renamed, END.
+TEST(WriteComplexPdb, ReceptorTerLigandEnd) {
+  Molecule receptor, ligand;
+  read_pdb(write_fixture("complex_receptor.pdb",
+                         "ATOM    500  N   VAL A  74      33.712   5.092  26.910  1.00 12.00      RECA N\n"
+                         "ATOM    501  CA  VAL A  74      33.541   3.897  27.797  1.00 12.00      RECA C\n"
+                         "ATOM    502  CA  GLY B   2      30.000   1.000  20.000  1.00 10.00      RECB C\n")
+               .c_str(),
+           receptor);
+  read_pdb(write_fixture("complex_ligand.pdb",
+                         "ATOM      1  N   THR A  85      19.981 -11.426  21.143  1.00  2.00      LIGA N\n"
+                         "ATOM      2  CA  THR A  85      20.471 -10.398  20.180  1.00  2.00      LIGA C\n"
+                         "HETATM    3 HD21 ASN C  86A     21.000 -10.000  19.000  0.50  3.00      LIGC H\n")
+               .c_str(),
+           ligand);
+  for (int j = 0; j < ligand.atom_count; ++j) ligand.coords[0][j] += 100;  // as moved into a pose
+  const std::string out = ::testing::TempDir() + "complex_out.pdb";
+  write_complex_pdb(out.c_str(), receptor, ligand, ligand_chain_renaming(receptor, ligand));
+  EXPECT_EQ(read_file(out),
+            "REMARK   1 LIGAND CHAIN D WAS A\n"
+            "ATOM      1  N   VAL A  74      33.712   5.092  26.910  1.00 12.00      RECA N  \n"
+            "ATOM      2  CA  VAL A  74      33.541   3.897  27.797  1.00 12.00      RECA C  \n"
+            "ATOM      3  CA  GLY B   2      30.000   1.000  20.000  1.00 10.00      RECB C  \n"
+            "TER                                                                             \n"
+            "ATOM      4  N   THR D  85     119.981 -11.426  21.143  1.00  2.00      LIGA N  \n"
+            "ATOM      5  CA  THR D  85     120.471 -10.398  20.180  1.00  2.00      LIGA C  \n"
+            "ATOM      6 HD21 ASN C  86A    121.000 -10.000  19.000  0.50  3.00      LIGC H  \n"
+            "END\n");
+  // The ligand itself is left as read: its next pose is written from the same records.
+  EXPECT_EQ(ligand.chain_ids[0], 'A');
+  EXPECT_EQ(ligand.segments[0].residues[0].atoms[0].ordinal, 1);
+}
+
+// Files without segment ids (zdock's inputs) have their chain written as the segment: a renamed
+// ligand chain must not keep its old letter there, or a reader that goes by segments (ruvo's own
+// selections, ruvo -p over these complexes) sees the ligand in the receptor's chain.
+TEST(WriteComplexPdb, RenamedChainIsNoLongerTheSegmentOfTheReceptor) {
+  Molecule receptor, ligand;
+  read_pdb(write_fixture("stand_in_receptor.pdb",
+                         "ATOM      1  CA  VAL A  74      33.541   3.897  27.797  1.00 12.00           C\n"
+                         "ATOM      2  CA  GLY A  85      30.000   1.000  20.000  1.00 10.00           C\n")
+               .c_str(),
+           receptor);
+  read_pdb(write_fixture("stand_in_ligand.pdb",
+                         "ATOM      1  CA  THR A  85      20.471 -10.398  20.180  1.00  2.00           C\n")
+               .c_str(),
+           ligand);
+  const std::string out = ::testing::TempDir() + "stand_in_complex.pdb";
+  write_complex_pdb(out.c_str(), receptor, ligand, ligand_chain_renaming(receptor, ligand));
+  Molecule complex;
+  read_pdb(out.c_str(), complex);
+  ASSERT_EQ(complex.atom_count, 3);
+  EXPECT_EQ(complex.chain_ids[2], 'B');
+  Selection receptor_side, ligand_side;
+  match_atoms("/A/85/CA", receptor_side, complex);
+  match_atoms("/B/85/CA", ligand_side, complex);
+  EXPECT_EQ(receptor_side.ordinals, std::vector<int>{2});
+  EXPECT_EQ(ligand_side.ordinals, std::vector<int>{3});
 }
 
 }  // namespace ruvo
