@@ -794,6 +794,13 @@ footer { margin-top: 28px; color: #666; font-size: 13px; }
   h2 { break-after: avoid; page-break-after: avoid; }
   tr { break-inside: avoid; }
   a { color: inherit; text-decoration: none; }
+  .grid.top { grid-template-columns: 1fr; }
+  .grid.top > figure { width: 70%; }
+  .table-card { overflow: visible; }
+}
+@media screen {
+  /* The chart of a long cluster table stays in sight beside it. */
+  .grid.top > figure { position: sticky; top: 12px; }
 }
 )";
 
