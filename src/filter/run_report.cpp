@@ -79,9 +79,7 @@ std::string thousands(long value) {
 }
 
 // "1 pose", "54,000 poses".
-std::string counted(long count, const char* noun) {
-  return thousands(count) + " " + noun + (count == 1 ? "" : "s");
-}
+std::string counted(long count, const char* noun) { return thousands(count) + " " + noun + (count == 1 ? "" : "s"); }
 
 std::string share(long part, long whole) {
   if (whole <= 0) return "–";
@@ -137,8 +135,7 @@ const char* layout_text(DockingLayout layout) {
 }
 
 double median(std::vector<double> values) {
-  values.erase(std::remove_if(values.begin(), values.end(), [](double x) { return !std::isfinite(x); }),
-               values.end());
+  values.erase(std::remove_if(values.begin(), values.end(), [](double x) { return !std::isfinite(x); }), values.end());
   if (values.empty()) return std::nan("");
   const size_t middle = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + static_cast<long>(middle), values.end());
@@ -181,8 +178,7 @@ std::string rect(double x0, double y0, double x1, double y1, const std::string& 
 }
 
 std::string line(double x0, double y0, double x1, double y1, const std::string& extra) {
-  return "<line x1=\"" + px(x0) + "\" y1=\"" + px(y0) + "\" x2=\"" + px(x1) + "\" y2=\"" + px(y1) + "\"" + extra +
-         "/>";
+  return "<line x1=\"" + px(x0) + "\" y1=\"" + px(y0) + "\" x2=\"" + px(x1) + "\" y2=\"" + px(y1) + "\"" + extra + "/>";
 }
 
 std::string label(double x, double y, const char* anchor, const std::string& text, const std::string& extra = "") {
@@ -192,8 +188,8 @@ std::string label(double x, double y, const char* anchor, const std::string& tex
 
 std::string figure(const std::string& id, const std::string& heading, const std::string& svg,
                    const std::string& caption, const std::string& cls = "") {
-  return "<figure id=\"" + id + "\"" + (cls.empty() ? "" : " class=\"" + cls + "\"") + "><h3>" + heading + "</h3>" + svg + "<figcaption>" + caption +
-         "</figcaption></figure>\n";
+  return "<figure id=\"" + id + "\"" + (cls.empty() ? "" : " class=\"" + cls + "\"") + "><h3>" + heading + "</h3>" +
+         svg + "<figcaption>" + caption + "</figcaption></figure>\n";
 }
 
 // The colour bar of a density: log scale from 1 to the densest bin, in the right margin.
@@ -204,22 +200,19 @@ void colour_bar(SvgPlot& plot, long densest) {
   constexpr int slices = 40;
   for (int k = 0; k < slices; ++k) {
     const double y1 = bottom - (bottom - top) * k / slices, y0 = bottom - (bottom - top) * (k + 1) / slices;
-    out += rect(x0, y0 - 0.3, x0 + width, y1, " fill=\"" + hex_colour(sequential_colour((k + 0.5) / slices)) + "\"");
+    out += rect(x0, y0, x0 + width, y1, " fill=\"" + hex_colour(sequential_colour((k + 0.5) / slices)) + "\"");
   }
   out += rect(x0, top, x0 + width, bottom, " fill=\"none\" stroke=\"#777\"");
   std::vector<long> marks;
   for (long value = 1; value <= densest; value *= 10) marks.push_back(value);
   if (marks.empty() || marks.back() != densest) marks.push_back(densest);
-  for (long value : marks) {
-    const double t = densest > 1 ? std::log(double(value)) / std::log(double(densest)) : 0;
-    // The densest bin's own label would overlap the power of ten just below it.
-    if (value == densest && marks.size() > 1 && t - std::log(double(marks[marks.size() - 2])) /
-                                                            std::log(double(densest)) < 0.08 &&
-        marks[marks.size() - 2] != 1)
-      continue;
+  for (size_t k = 0; k < marks.size(); ++k) {
+    const double t = log_fraction(marks[k], densest);
+    // The densest bin's own label would sit on the power of ten just below it.
+    if (k > 0 && k + 1 == marks.size() && t - log_fraction(marks[k - 1], densest) < 0.08) continue;
     const double y = bottom - (bottom - top) * t;
     out += line(x0 + width, y, x0 + width + 4, y, " stroke=\"#777\"");
-    out += label(x0 + width + 6, y + 4, "start", thousands(value));
+    out += label(x0 + width + 6, y + 4, "start", thousands(marks[k]));
   }
   out += label(x0 + width / 2, top - 8, "middle", "per bin");
   out += "</g>";
@@ -229,8 +222,8 @@ void colour_bar(SvgPlot& plot, long densest) {
 struct MapWindow {
   std::string id, heading;
   Range x, y;
-  bool zoom = false;    // a window onto the thresholds: poses beyond it are left out
-  double width = 600;   // canvas units
+  bool zoom = false;   // a window onto the thresholds: poses beyond it are left out
+  double width = 600;  // canvas units
 };
 
 // z-off against z-tor: one mark per pose in the window, or, above report_scatter_limit of them,
@@ -290,15 +283,15 @@ std::string pose_map(const View& v, const MapWindow& window) {
     for (int pass = 0; pass < 2; ++pass) {
       // Rejected poses first, so that the fewer accepted ones are drawn on top.
       const bool accepted_pass = pass == 1;
-      out += accepted_pass ? "<g class=\"poses-accepted\" fill=\"" + std::string(accepted_colour) + "\">"
-                           : "<g class=\"poses-rejected\" fill=\"" + std::string(rejected_colour) +
-                                 "\" fill-opacity=\"0.75\">";
+      out += accepted_pass
+                 ? "<g class=\"poses-accepted\" fill=\"" + std::string(accepted_colour) + "\">"
+                 : "<g class=\"poses-rejected\" fill=\"" + std::string(rejected_colour) + "\" fill-opacity=\"0.75\">";
       for (int i = 0; i < n; ++i) {
         if (v.accepted(i) != accepted_pass || !inside(i)) continue;
         ++drawn;
-        out += "<circle cx=\"" + px(plot.x(v.z_tor[i])) + "\" cy=\"" + px(plot.y(v.z_off[i])) + "\" r=\"" +
-               px(radius) + "\"><title>pose " + std::to_string(i + 1) + ": score " + fixed3(v.run.scores[i]) +
-               ", z-tor " + fixed3(v.z_tor[i]) + " rad, z-off " + fixed3(v.z_off[i]) + " Å</title></circle>";
+        out += "<circle cx=\"" + px(plot.x(v.z_tor[i])) + "\" cy=\"" + px(plot.y(v.z_off[i])) + "\" r=\"" + px(radius) +
+               "\"><title>pose " + std::to_string(i + 1) + ": score " + fixed3(v.run.scores[i]) + ", z-tor " +
+               fixed3(v.z_tor[i]) + " rad, z-off " + fixed3(v.z_off[i]) + " Å</title></circle>";
       }
       out += "</g>";
     }
@@ -328,8 +321,7 @@ std::string pose_map(const View& v, const MapWindow& window) {
         out.resize(out.size() - 2);
         out += "><title>z-tor " + format_message("%g", i * x_bin) + "–" + format_message("%g", (i + 1) * x_bin) +
                " rad, z-off " + format_message("%g", j * y_bin) + "–" + format_message("%g", (j + 1) * y_bin) +
-               " Å: " + thousands(count) + " poses, " +
-               thousands(accepted.at(i, j)) + " accepted</title></rect>";
+               " Å: " + thousands(count) + " poses, " + thousands(accepted.at(i, j)) + " accepted</title></rect>";
       }
     out += "</g>";
     if (!geometry) {
@@ -354,9 +346,9 @@ std::string pose_map(const View& v, const MapWindow& window) {
     }
     colour_bar(plot, densest);
     legend.push_back({LegendItem::box, hex_colour(sequential_colour(0.6)), "poses per bin (log scale)"});
-    legend.push_back({LegendItem::line, region_colour,
-                      (geometry ? "accepted region (" : "bins with accepted poses (") + thousands(shown_accepted) +
-                          " accepted)"});
+    legend.push_back(
+        {LegendItem::line, region_colour,
+         (geometry ? "accepted region (" : "bins with accepted poses (") + thousands(shown_accepted) + " accepted)"});
   }
   if (region) {
     const std::string stroke = " stroke=\"" + std::string(binned ? region_colour : "#333") + "\" stroke-width=\"" +
@@ -377,26 +369,29 @@ std::string pose_map(const View& v, const MapWindow& window) {
 
   std::string caption;
   if (binned)
-    caption = thousands(shown) + " poses in " + std::to_string(x_bins) + " × " + std::to_string(y_bins) +
-              " bins of " + format_message("%g", x_bin) + " rad × " + format_message("%.3g", y_bin) +
+    caption = thousands(shown) + " poses in " + std::to_string(x_bins) + " × " + std::to_string(y_bins) + " bins of " +
+              format_message("%g", x_bin) + " rad × " + format_message("%.3g", y_bin) +
               " Å, coloured by the number of poses in each bin on a log scale (hover a bin for its counts). ";
   else
     caption = "One dot per pose (hover a dot for its pose number and score). ";
   if (window.zoom) {
-    caption += "The corner of the figure above around the thresholds: " + thousands(shown) + " of " +
-               thousands(n) + " poses lie in it, " + thousands(shown_accepted) + " of them accepted.";
+    caption += "The corner of the figure above around the thresholds: " + thousands(shown) + " of " + thousands(n) +
+               " poses lie in it, " + thousands(shown_accepted) + " of them accepted.";
   } else {
-    caption += "z-tor is the angle between the ligand's z axis in the pose and the membrane normal; z-off is how much "
-               "the pose changes the vertical distance between the receptor's and the ligand's centres. ";
+    caption +=
+        "z-tor is the angle between the ligand's z axis in the pose and the membrane normal; z-off is how much "
+        "the pose changes the vertical distance between the receptor's and the ligand's centres. ";
     if (geometry)
       caption += "A pose is accepted when z-tor < " + format_message("%g", double(max_angle)) + " rad and z-off < " +
                  format_message("%g", double(max_offset)) + " Å (strict tests)" +
                  (region ? std::string(binned ? ": the outlined rectangle." : ": the shaded rectangle.")
                          : std::string(": no pose can be."));
     else
-      caption += "This run decided by restraints (-d): z-tor and z-off are computed for this figure only, and no "
-                 "thresholds apply.";
-    if (n - shown > 0) caption += " Poses whose z-tor or z-off is not a number, not drawn: " + thousands(n - shown) + ".";
+      caption +=
+          "This run decided by restraints (-d): z-tor and z-off are computed for this figure only, and no "
+          "thresholds apply.";
+    if (n - shown > 0)
+      caption += " Poses whose z-tor or z-off is not a number, not drawn: " + thousands(n - shown) + ".";
   }
   const std::string svg = plot.svg("z-off against z-tor of " + thousands(shown) + " poses",
                                    "class=\"pose-map\" data-poses-drawn=\"" + std::to_string(drawn) +
@@ -416,8 +411,8 @@ std::string pose_maps(const View& v) {
   double top = finite_max(v.z_off, 0);
   if (geometry && std::isfinite(max_offset) && max_offset > 0) top = std::max(top, max_offset * 1.15);
   whole.y = {0, rounded_range(0, std::max(top, 1e-9), 7).high};
-  const bool near_thresholds = geometry && max_angle > 0 && max_offset > 0 && 2 * max_angle < whole.x.high &&
-                               2 * max_offset < whole.y.high;
+  const bool near_thresholds =
+      geometry && max_angle > 0 && max_offset > 0 && 2 * max_angle < whole.x.high && 2 * max_offset < whole.y.high;
   if (!near_thresholds) return pose_map(v, whole);
   whole.width = 1000;
   MapWindow near = whole;
@@ -460,9 +455,9 @@ std::string score_figure(const View& v) {
       out += rect(plot.x(first + k * bin), plot.y(0), plot.x(first + (k + 1) * bin),
                   plot.y(percent(h.counts[k], total)), " data-n=\"" + std::to_string(h.counts[k]) + "\"");
       out.resize(out.size() - 2);
-      out += "><title>" + format_fixed(first + k * bin, decimals) + "–" + format_fixed(first + (k + 1) * bin, decimals) +
-             ": " + thousands(h.counts[k]) + " " + group + " poses (" + share(h.counts[k], long(total)) +
-             ")</title></rect>";
+      out += "><title>" + format_fixed(first + k * bin, decimals) + "–" +
+             format_fixed(first + (k + 1) * bin, decimals) + ": " + thousands(h.counts[k]) + " " + group + " poses (" +
+             share(h.counts[k], long(total)) + ")</title></rect>";
     }
     out += "</g>";
   };
@@ -473,8 +468,9 @@ std::string score_figure(const View& v) {
     const double m = median(group);
     std::string text = std::string(name) + " (" + thousands(long(group.size())) + ")";
     if (std::isfinite(m)) {
-      out += line(plot.x(m), plot.top(), plot.x(m), plot.bottom(),
-                  std::string(" class=\"median\" stroke=\"") + colour + "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
+      out +=
+          line(plot.x(m), plot.top(), plot.x(m), plot.bottom(),
+               std::string(" class=\"median\" stroke=\"") + colour + "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
       text += ", median " + format_fixed(m, 1);
     }
     legend.push_back({LegendItem::box, colour, text});
@@ -511,8 +507,9 @@ std::string restraint_section(const View& v) {
                     escape_html(v.options.distance_file) +
                     " holds: the distance between its two atoms strictly under its limit. "
                     "<em>Fails alone</em> counts the poses that only this restraint rejects.</p>\n";
-  out += "<table class=\"restraints\"><thead><tr><th>#</th><th>Receptor atom</th><th>Ligand atom</th>"
-         "<th>Limit (Å)</th><th>Median (Å)</th><th>Poses failing it</th><th>Fail it alone</th></tr></thead><tbody>\n";
+  out +=
+      "<table class=\"restraints\"><thead><tr><th>#</th><th>Receptor atom</th><th>Ligand atom</th>"
+      "<th>Limit (Å)</th><th>Median (Å)</th><th>Poses failing it</th><th>Fail it alone</th></tr></thead><tbody>\n";
   std::string figures;
   for (size_t k = 0; k < count; ++k) {
     std::vector<double> d(static_cast<size_t>(n));
@@ -617,8 +614,7 @@ std::string cluster_section(const View& v) {
       const double centre = plot.x(double(k + 1));
       const long size = long(v.clusters[k].members.size());
       body += rect(centre - width / 2 + gap, plot.y(0), centre + width / 2 - gap, plot.y(double(size)),
-                   " fill=\"" + v.colour_of(v.clusters[k].centre) + "\" data-n=\"" +
-                       std::to_string(size) + "\"");
+                   " fill=\"" + v.colour_of(v.clusters[k].centre) + "\" data-n=\"" + std::to_string(size) + "\"");
     }
     body += "</g>";
     out += "<div class=\"grid top\">" +
@@ -626,21 +622,23 @@ std::string cluster_section(const View& v) {
                   plot.svg("cluster size against rank", "class=\"cluster-sizes\""),
                   "Each bar one cluster, ranked by its centre's score; colours run from red (rank 1) to blue "
                   "(last), as in the PyMOL script." +
-                      (charted < count ? " The first " + thousands(long(charted)) + " of " +
-                                             thousands(long(count)) + " clusters."
-                                       : std::string()));
+                      (charted < count
+                           ? " The first " + thousands(long(charted)) + " of " + thousands(long(count)) + " clusters."
+                           : std::string()));
   } else {
     out += "<div class=\"grid top\">";
   }
-  out += "<div class=\"table-card\"><table class=\"clusters\"><thead><tr><th>Rank</th><th>Size</th><th>Centre pose</th><th>Score</th>"
-         "<th>z-tor (rad)</th><th>z-off (Å)</th><th>Pose file</th></tr></thead><tbody>\n";
+  out +=
+      "<div class=\"table-card\"><table class=\"clusters\"><thead><tr><th>Rank</th><th>Size</th><th>Centre "
+      "pose</th><th>Score</th>"
+      "<th>z-tor (rad)</th><th>z-off (Å)</th><th>Pose file</th></tr></thead><tbody>\n";
   for (size_t k = 0; k < count && k < listed_cluster_limit; ++k) {
     const int centre = v.clusters[k].centre;
-    out += "<tr class=\"cluster\"><td><span class=\"swatch\" style=\"background:" +
-           v.colour_of(centre) + "\"></span>" + std::to_string(k + 1) + "</td><td>" +
-           std::to_string(v.clusters[k].members.size()) + "</td><td>" + std::to_string(centre + 1) + "</td><td>" +
-           fixed3(v.run.scores[centre]) + "</td><td>" + fixed3(v.z_tor[centre]) + "</td><td>" +
-           fixed3(v.z_off[centre]) + "</td><td>" + written_link(v, centre) + "</td></tr>\n";
+    out += "<tr class=\"cluster\"><td><span class=\"swatch\" style=\"background:" + v.colour_of(centre) + "\"></span>" +
+           std::to_string(k + 1) + "</td><td>" + std::to_string(v.clusters[k].members.size()) + "</td><td>" +
+           std::to_string(centre + 1) + "</td><td>" + fixed3(v.run.scores[centre]) + "</td><td>" +
+           fixed3(v.z_tor[centre]) + "</td><td>" + fixed3(v.z_off[centre]) + "</td><td>" + written_link(v, centre) +
+           "</td></tr>\n";
   }
   out += "</tbody></table></div></div>\n";
   if (count > listed_cluster_limit)
@@ -658,8 +656,9 @@ std::string best_pose_section(const View& v) {
   if (poses.size() > best_pose_count) poses.resize(best_pose_count);
   std::string out = "<section id=\"best\"><h2>Best-scoring accepted poses</h2>\n";
   if (poses.empty()) return out + "<p>No pose was accepted.</p></section>\n";
-  out += "<table class=\"best\"><thead><tr><th>Rank</th><th>Pose</th><th>Score</th><th>z-tor (rad)</th>"
-         "<th>z-off (Å)</th><th>Pose file</th></tr></thead><tbody>\n";
+  out +=
+      "<table class=\"best\"><thead><tr><th>Rank</th><th>Pose</th><th>Score</th><th>z-tor (rad)</th>"
+      "<th>z-off (Å)</th><th>Pose file</th></tr></thead><tbody>\n";
   for (size_t k = 0; k < poses.size(); ++k) {
     const int pose = poses[k];
     out += "<tr class=\"pose\"><td>" + std::to_string(k + 1) + "</td><td>" + std::to_string(pose + 1) + "</td><td>" +
@@ -681,10 +680,11 @@ std::string files_section(const View& v, const std::string& report_path) {
          escape_html(fs::path(v.script_path).filename().string()) + "</code> in this folder</td></tr>\n";
   out += "<tr><td>" + file_link(v, report_path) + "</td><td>this page</td></tr>\n</tbody></table>\n";
   const size_t count = v.written.size();
-  out += "<p><span id=\"files-written\">" + thousands(long(count)) + "</span> pose " +
-         (count == 1 ? "file" : "files") + " written as " + escape_html(base) + "-&lt;pose&gt;.pdb" +
-         (v.options.complex_given ? ", each the whole complex (receptor, TER, posed ligand)" : ", each the posed ligand") +
-         (count > 0 ? ":" : ".") + "</p>\n";
+  out +=
+      "<p><span id=\"files-written\">" + thousands(long(count)) + "</span> pose " + (count == 1 ? "file" : "files") +
+      " written as " + escape_html(base) + "-&lt;pose&gt;.pdb" +
+      (v.options.complex_given ? ", each the whole complex (receptor, TER, posed ligand)" : ", each the posed ligand") +
+      (count > 0 ? ":" : ".") + "</p>\n";
   if (count > 0) {
     out += "<p class=\"file-list\">";
     for (size_t k = 0; k < count && k < listed_file_limit; ++k) out += file_link(v, v.written[k].second) + " ";
@@ -719,8 +719,9 @@ std::string run_section(const View& v, const std::string& finished_at) {
     row("Accepted when", "every one of the " + std::to_string(v.restraints.size()) +
                              " restraints holds (<code>-d</code>; <code>-a</code> and <code>-o</code> do not apply)");
   else
-    row("Accepted when", "z-tor &lt; " + format_message("%g", double(o.max_angle)) + " rad (<code>-a</code>) and z-off &lt; " +
-                             format_message("%g", double(o.max_offset)) + " Å (<code>-o</code>)");
+    row("Accepted when", "z-tor &lt; " + format_message("%g", double(o.max_angle)) +
+                             " rad (<code>-a</code>) and z-off &lt; " + format_message("%g", double(o.max_offset)) +
+                             " Å (<code>-o</code>)");
   std::string written = o.complex_given ? "whole complexes" : "posed ligands";
   if (o.cluster_given)
     written += ", the centres of clusters of ligand RMSD under " + format_message("%g", double(o.cluster_radius)) +
@@ -735,7 +736,8 @@ std::string run_section(const View& v, const std::string& finished_at) {
                    "), " + thousands(n - v.accepted_count) + " rejected");
   row("Time taken", format_fixed(v.seconds, 2) + " s, finished " + escape_html(finished_at));
   row("Made by", "Ruvo " + std::string(ruvo_version));
-  return "<section id=\"run\"><h2>The run</h2>\n<table class=\"facts\"><tbody>\n" + rows + "</tbody></table></section>\n";
+  return "<section id=\"run\"><h2>The run</h2>\n<table class=\"facts\"><tbody>\n" + rows +
+         "</tbody></table></section>\n";
 }
 
 constexpr const char* page_style = R"(
@@ -812,18 +814,20 @@ std::string page(const View& v, const std::string& report_path) {
   std::tm local{};
   if (localtime_r(&now, &local) != nullptr) std::strftime(finished_at, sizeof finished_at, "%Y-%m-%d %H:%M:%S", &local);
   const std::string title = "Ruvo run report: " + std::string(o.output_basename);
-  std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-                    escape_html(title) + "</title>\n<style>" + page_style + "</style></head>\n<body><main>\n";
-  out += "<header><h1>Docking run report <small>" + escape_html(o.output_basename) + "</small></h1>\n<p class=\"lead\">" +
-         escape_html(o.input_file) + " filtered by " +
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+      escape_html(title) + "</title>\n<style>" + page_style + "</style></head>\n<body><main>\n";
+  out += "<header><h1>Docking run report <small>" + escape_html(o.output_basename) +
+         "</small></h1>\n<p class=\"lead\">" + escape_html(o.input_file) + " filtered by " +
          (o.distance_given ? "distance restraints" : "membrane geometry (z-tor and z-off)") + "</p></header>\n";
   auto tile = [](const char* cls, const char* id, const std::string& value, const std::string& name) {
     return std::string("<div class=\"tile ") + cls + "\"><b id=\"" + id + "\">" + value + "</b>" + name + "</div>";
   };
-  out += "<section class=\"tiles\">" + tile("", "poses-read", thousands(n), "poses read") +
-         tile("accepted", "poses-accepted", thousands(v.accepted_count), "accepted (" + share(v.accepted_count, n) + ")") +
-         tile("rejected", "poses-rejected", thousands(n - v.accepted_count), "rejected");
+  out +=
+      "<section class=\"tiles\">" + tile("", "poses-read", thousands(n), "poses read") +
+      tile("accepted", "poses-accepted", thousands(v.accepted_count), "accepted (" + share(v.accepted_count, n) + ")") +
+      tile("rejected", "poses-rejected", thousands(n - v.accepted_count), "rejected");
   if (o.cluster_given) out += tile("", "clusters-count", thousands(long(v.clusters.size())), "clusters");
   out += tile("", "pose-files", thousands(long(v.written.size())), "pose files written") + "</section>\n";
   out += "<section id=\"figures\"><h2>Figures</h2>\n<div class=\"grid\">\n" + pose_maps(v) + score_figure(v) +
@@ -884,7 +888,8 @@ std::string pymol_script(const View& v, const Molecule& target) {
 // The whole text into a file written whole: a failed write names the file and stops the run.
 void write_whole(WholeFile& file, const std::string& text) {
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) fail_on(file.path(), errno != 0 ? errno : EIO);
+  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
+    fail_on(file.path(), errno != 0 ? errno : EIO);
   file.commit();
 }
 
@@ -923,8 +928,7 @@ void RunReport::restraints(const ConstraintList& list, const Molecule& target, c
   if (!active()) return;
   auto atom = [](const Molecule& m, int ordinal) {
     const size_t k = static_cast<size_t>(ordinal - 1);
-    return format_message("/%s/%d/%s %s", m.segment_ids[k], m.residue_numbers[k], m.atom_names[k],
-                          m.residue_names[k]);
+    return format_message("/%s/%d/%s %s", m.segment_ids[k], m.residue_numbers[k], m.atom_names[k], m.residue_names[k]);
   };
   for (const DistanceConstraint& c : list.constraints)
     restraints_.push_back({atom(target, c.target_ordinal), atom(ligand, c.ligand_ordinal), c.max_distance});

@@ -1,5 +1,4 @@
-// The run report of -z --report: what the run decided, collected as it goes, written at its end
-// as one self-contained HTML page and a PyMOL script beside it.
+// The run report of -z --report: collected as the run goes, written at its end as a page and a PyMOL script.
 #pragma once
 
 #include <chrono>

@@ -89,8 +89,7 @@ Range rounded_range(double low, double high, int count) {
 std::string format_fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  if (text[0] == '-' && std::string_view(text + 1).find_first_not_of("0.") == std::string_view::npos)
-    return text + 1;
+  if (text[0] == '-' && std::string_view(text + 1).find_first_not_of("0.") == std::string_view::npos) return text + 1;
   return text;
 }
 
@@ -189,14 +188,16 @@ std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
+    const char* entity = c == '&'    ? "&amp;"
+                         : c == '<'  ? "&lt;"
+                         : c == '>'  ? "&gt;"
+                         : c == '"'  ? "&quot;"
+                         : c == '\'' ? "&#39;"
+                                     : nullptr;
+    if (entity != nullptr)
+      out += entity;
+    else
+      out += c;
   }
   return out;
 }
@@ -213,13 +214,9 @@ std::string px(double value) {
 SvgPlot::SvgPlot(double width, double height, Range x, Range y, PlotMargins margins)
     : width_(width), height_(height), x_(x), y_(y), margins_(margins) {}
 
-double SvgPlot::x(double value) const {
-  return left() + (value - x_.low) / (x_.high - x_.low) * (right() - left());
-}
+double SvgPlot::x(double value) const { return left() + (value - x_.low) / (x_.high - x_.low) * (right() - left()); }
 
-double SvgPlot::y(double value) const {
-  return bottom() - (value - y_.low) / (y_.high - y_.low) * (bottom() - top());
-}
+double SvgPlot::y(double value) const { return bottom() - (value - y_.low) / (y_.high - y_.low) * (bottom() - top()); }
 
 void SvgPlot::axes(const AxisTicks& x_ticks, const AxisTicks& y_ticks, std::string_view x_title,
                    std::string_view y_title) {
@@ -229,8 +226,7 @@ void SvgPlot::axes(const AxisTicks& x_ticks, const AxisTicks& y_ticks, std::stri
     if (v < x_.low - x_slack || v > x_.high + x_slack) continue;
     const std::string at = px(x(v));
     grid += std::string("M") + at + " " + px(top()) + "V" + px(bottom());
-    labels += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + px(bottom()) + "\" y2=\"" + px(bottom() + 5) +
-              "\"/>";
+    labels += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + px(bottom()) + "\" y2=\"" + px(bottom() + 5) + "\"/>";
     append_text(labels, x(v), bottom() + 18, "middle", format_fixed(v, x_ticks.decimals));
   }
   for (double v : y_ticks.values) {
@@ -261,8 +257,8 @@ void SvgPlot::legend(const std::vector<LegendItem>& items) {
         out += "<circle cx=\"" + px(at + 5) + "\" cy=\"" + px(row) + "\" r=\"4.5\" fill=\"" + item.colour + "\"/>";
         break;
       case LegendItem::box:
-        out += "<rect x=\"" + px(at) + "\" y=\"" + px(row - 5) + "\" width=\"10\" height=\"10\" fill=\"" +
-               item.colour + "\"/>";
+        out += "<rect x=\"" + px(at) + "\" y=\"" + px(row - 5) + "\" width=\"10\" height=\"10\" fill=\"" + item.colour +
+               "\"/>";
         break;
       case LegendItem::line:
       case LegendItem::dashed:

@@ -1,8 +1,6 @@
-// Runs with --report: what the run writes besides stays byte for byte, the page and the script
-// stand where they were asked for with paths from their folder, and they fail like any output.
-#include <gtest/gtest.h>
-
+// Runs with --report: the run's own files unchanged, page and script where asked, and their stops.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,9 +66,9 @@ std::map<std::string, std::string> files_of(const fs::path& folder) {
 }
 
 std::vector<std::string> example_run(std::vector<std::string> more) {
-  std::vector<std::string> args = {"-z", (examples / "2nwl_AB.zd.out").string(), "-t",
-                                   (examples / "2nwl_A.pdb").string(), "-l", (examples / "2nwl_B.pdb").string(),
-                                   "-s", "2nwl"};
+  std::vector<std::string> args = {
+      "-z", (examples / "2nwl_AB.zd.out").string(), "-t", (examples / "2nwl_A.pdb").string(),
+      "-l", (examples / "2nwl_B.pdb").string(),     "-s", "2nwl"};
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
@@ -163,8 +161,9 @@ TEST(RunReport, StopsLikeAnyOutput) {
 
 // No pose at all, and a pose whose tilt is not a number: the page still says what happened.
 TEST(RunReport, NoPosesAndPosesThatCannotBeDrawn) {
-  const std::string header = "128\t1.2\n0.677547\t2.173090\t-1.515197\n2nwl_A.pdb\t1.567\t25.445\t0.804\n"
-                             "2nwl_B.pdb\t-22.964\t-11.374\t0.362\n";
+  const std::string header =
+      "128\t1.2\n0.677547\t2.173090\t-1.515197\n2nwl_A.pdb\t1.567\t25.445\t0.804\n"
+      "2nwl_B.pdb\t-22.964\t-11.374\t0.362\n";
   const struct {
     const char* name;
     std::string poses;

@@ -31,10 +31,9 @@ TEST(RoundStep, SmallestRoundNumberAtLeastTheRawStep) {
   const struct {
     double raw, step;
     int decimals;
-  } cases[] = {{0.45, 0.5, 1},  {1, 1, 0},      {0.1, 0.1, 1},     {0.11, 0.2, 1},  {2.1, 2.5, 1},
-               {3, 5, 0},       {7, 10, 0},     {25, 25, 0},       {26, 50, 0},     {0.0492, 0.05, 2},
-               {0.024, 0.025, 3}, {1e-7, 1e-7, 7}, {123, 200, 0},    {1000, 1000, 0}, {0, 1, 0},
-               {-3, 1, 0},      {inf, 1, 0},    {nan, 1, 0}};
+  } cases[] = {{0.45, 0.5, 1}, {1, 1, 0},       {0.1, 0.1, 1}, {0.11, 0.2, 1},    {2.1, 2.5, 1},     {3, 5, 0},
+               {7, 10, 0},     {25, 25, 0},     {26, 50, 0},   {0.0492, 0.05, 2}, {0.024, 0.025, 3}, {1e-7, 1e-7, 7},
+               {123, 200, 0},  {1000, 1000, 0}, {0, 1, 0},     {-3, 1, 0},        {inf, 1, 0},       {nan, 1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);
     EXPECT_DOUBLE_EQ(round_step(c.raw), c.step);
@@ -84,9 +83,12 @@ TEST(RoundedRange, WidenedToWholeStepsAndNeverEmpty) {
   const struct {
     double low, high, rounded_low, rounded_high;
   } cases[] = {
-      {0, 76.8, 0, 80},    {1400.2, 1792.4, 1400, 1800}, {-0.3, 2.2, -0.5, 2.5}, {2.2, -0.3, -0.5, 2.5},
-      {0, 0, 0, 1},        {nan, nan, 0, 1},              {inf, -inf, 0, 1},      {0, 1e-9, 0, 1e-9},
-      {3, 3, 2.4, 3.6},    {nan, 4, 3.4, 4.6},           {0.2, 0.2, 0, 1.25},
+      {0, 76.8, 0, 80},       {1400.2, 1792.4, 1400, 1800},
+      {-0.3, 2.2, -0.5, 2.5}, {2.2, -0.3, -0.5, 2.5},
+      {0, 0, 0, 1},           {nan, nan, 0, 1},
+      {inf, -inf, 0, 1},      {0, 1e-9, 0, 1e-9},
+      {3, 3, 2.4, 3.6},       {nan, 4, 3.4, 4.6},
+      {0.2, 0.2, 0, 1.25},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.low << ".." << c.high);
@@ -102,7 +104,7 @@ TEST(FormatFixed, NoNegativeZero) {
     double value;
     int decimals;
     const char* text;
-  } cases[] = {{-0.0001, 3, "0.000"}, {-0.0, 1, "0.0"}, {-0.04, 1, "0.0"}, {-0.05001, 1, "-0.1"},
+  } cases[] = {{-0.0001, 3, "0.000"}, {-0.0, 1, "0.0"},    {-0.04, 1, "0.0"},  {-0.05001, 1, "-0.1"},
                {1.5, 2, "1.50"},      {-12.345, 0, "-12"}, {1e6, 0, "1000000"}};
   for (const auto& c : cases) EXPECT_EQ(format_fixed(c.value, c.decimals), c.text) << c.value;
   const struct {
@@ -116,7 +118,7 @@ TEST(Binning, EdgesBelongToTheUpperBinAndTheTopToTheLast) {
   const struct {
     double value;
     int bin;
-  } cases[] = {{0, 0},   {0.05, 0}, {0.1, 1},   {0.3, 3},     {0.7, 7},  {0.95, 9},  {1.0, 9},
+  } cases[] = {{0, 0},    {0.05, 0},    {0.1, 1},        {0.3, 3},  {0.7, 7},  {0.95, 9}, {1.0, 9},
                {-0.0, 0}, {-1e-12, -1}, {1.0000001, -1}, {nan, -1}, {inf, -1}, {-inf, -1}};
   for (const auto& c : cases) EXPECT_EQ(bin_of(c.value, 0, 1, 10), c.bin) << c.value;
   EXPECT_EQ(bin_of(0.5, 0, 1, 0), -1);
@@ -163,8 +165,8 @@ TEST(ColourScale, CountsOnALogScale) {
   const struct {
     long count, max;
     double t;
-  } cases[] = {{1, 100, 0}, {10, 100, 0.5}, {100, 100, 1}, {200, 100, 1}, {0, 100, 0}, {5, 1, 0}, {1, 1, 0},
-               {3, 9, 0.5}};
+  } cases[] = {{1, 100, 0}, {10, 100, 0.5}, {100, 100, 1}, {200, 100, 1},
+               {0, 100, 0}, {5, 1, 0},      {1, 1, 0},     {3, 9, 0.5}};
   for (const auto& c : cases) EXPECT_NEAR(log_fraction(c.count, c.max), c.t, 1e-12) << c.count << "/" << c.max;
 }
 
