@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 FUZZ_JOBS   ?= 2
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES    := cmake g++ googletest libgtest-dev libbenchmark-dev liblapack-dev clang libclang-rt-14-dev \
-               python3-gemmi python3-biopython help2man snakemake
+               python3-gemmi python3-biopython help2man snakemake chromium pymol python3-pil
 EXAMPLE_OUT := out/example
 
 PREFIX      ?= /usr/local

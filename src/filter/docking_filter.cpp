@@ -13,6 +13,7 @@
 #include "filter/pose_clusters.hpp"
 #include "filter/pose_export.hpp"
 #include "filter/progress.hpp"
+#include "filter/run_report.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
@@ -27,8 +28,9 @@ namespace {
 // poses chosen once every pose is decided.
 class AcceptedPoses {
  public:
-  AcceptedPoses(const RunOptions& options, const DockingRun& run, Molecule& ligand, const Molecule& receptor)
-      : options_(options), run_(run), ligand_(ligand), receptor_(receptor), unmoved_(ligand.coords),
+  AcceptedPoses(const RunOptions& options, const DockingRun& run, Molecule& ligand, const Molecule& receptor,
+                RunReport& report)
+      : options_(options), run_(run), ligand_(ligand), receptor_(receptor), report_(report), unmoved_(ligand.coords),
         deferred_(options.cluster_given || options.top_given) {
     if (options.complex_given) renaming_ = ligand_chain_renaming(receptor, ligand);
     if (options.cluster_given) {
@@ -58,6 +60,7 @@ class AcceptedPoses {
     if (options_.cluster_given) {
       const std::vector<PoseCluster> clusters = cluster_poses(run_, accepted_, moments_, options_.cluster_radius);
       write_clusters_log(clusters);
+      report_.clusters(clusters);
       cluster_count_ = static_cast<int>(clusters.size());
       for (const PoseCluster& cluster : clusters) chosen.push_back(cluster.centre);
     } else {
@@ -94,6 +97,7 @@ class AcceptedPoses {
     else
       write_pdb(path.c_str(), ligand_);
     ++files_written_;
+    report_.written(pose, path);
   }
 
   void write_clusters_log(const std::vector<PoseCluster>& clusters) {
@@ -115,6 +119,7 @@ class AcceptedPoses {
   const DockingRun& run_;
   Molecule& ligand_;
   const Molecule& receptor_;
+  RunReport& report_;
   const CoordinateBlock unmoved_;  // every pose starts from the ligand as read
   const bool deferred_;
   ChainRenaming renaming_{};
@@ -124,7 +129,7 @@ class AcceptedPoses {
 };
 
 void run_geometric_criterion(const RunOptions& options, const DockingRun& run, AcceptedPoses& poses,
-                             OutputFile& accepted, OutputFile& rejected, Progress& progress) {
+                             OutputFile& accepted, OutputFile& rejected, Progress& progress, RunReport& report) {
   std::fputs(accepted_geometry_header, accepted.get());
   std::fputs(rejected_geometry_header, rejected.get());
   for (int i = 0; i < run.pose_count; ++i) {
@@ -138,6 +143,7 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
     std::fprintf(log.get(), geometry_pose_line, options.output_basename, i + 1, double(run.scores[i]),
                  double(z_tor), z_off);
     log.check();
+    report.decided(i, accept);
     if (!accept) continue;
     poses.accept(i);
   }
@@ -146,13 +152,14 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
 void run_distance_criterion(const RunOptions& options, const DockingRun& run, const Molecule& ligand,
                             const Molecule& target, const char* ligand_file, const char* target_file,
                             AcceptedPoses& poses, OutputFile& accepted, OutputFile& rejected,
-                            Progress& progress) {
+                            Progress& progress, RunReport& report) {
   std::fprintf(accepted.get(), distance_header_first_line, options.input_file);
   std::fputs(accepted_distance_header_start, accepted.get());
   std::fprintf(rejected.get(), distance_header_first_line, options.input_file);
   std::fputs(rejected_distance_header_start, rejected.get());
   ConstraintList list;
   read_distance_constraints(options.distance_file, list, target, ligand, target_file, ligand_file);
+  report.restraints(list, target, ligand);
   std::vector<float> limits;
   for (const DistanceConstraint& constraint : list.constraints) limits.push_back(constraint.max_distance);
   write_distance_columns(accepted.get(), limits);
@@ -172,6 +179,7 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
     std::fprintf(log.get(), distance_pose_line_start, options.output_basename, i + 1, double(run.scores[i]));
     write_distance_columns(log.get(), distances);
     log.check();
+    report.decided(i, accept, distances);
     if (!accept) continue;
     poses.accept(i);
   }
@@ -180,6 +188,7 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
 }  // namespace
 
 void run_docking_filter(const RunOptions& options) {
+  RunReport report(options);
   DockingRun run;
   read_docking_output(options.input_file, run);
   Molecule ligand, target;
@@ -189,18 +198,19 @@ void run_docking_filter(const RunOptions& options) {
   // Read under both criteria, though only the distance criterion uses it.
   read_pdb(target_file, target);
   Progress progress("pose", run.pose_count);
-  AcceptedPoses poses(options, run, ligand, target);
+  AcceptedPoses poses(options, run, ligand, target, report);
   OutputFile accepted(format_message("%s-acce.log", options.output_basename).c_str());
   OutputFile rejected(format_message("%s-reje.log", options.output_basename).c_str());
   if (options.distance_given)
     run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, accepted, rejected,
-                           progress);
+                           progress, report);
   else
-    run_geometric_criterion(options, run, poses, accepted, rejected, progress);
+    run_geometric_criterion(options, run, poses, accepted, rejected, progress, report);
   accepted.close();
   rejected.close();
   poses.finish();
-  progress.summary(poses.summary(run.pose_count));
+  report.finish(run, target, target_file, ligand_file);
+  progress.summary(poses.summary(run.pose_count) + report.summary());
 }
 
 }  // namespace ruvo

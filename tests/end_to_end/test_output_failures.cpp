@@ -183,6 +183,32 @@ TEST(OutputFailures, EveryModeOnAFullFilesystem) {
   }
 }
 
+// The run report on a full filesystem of its own, the run's other files elsewhere: the page
+// fails by its name, and neither it nor the script beside it is left behind.
+TEST(OutputFailures, ReportOnAFullFilesystem) {
+  const Inputs in = make_inputs(20);
+  const fs::path folder = fresh_folder("report_run"), full = fresh_folder("report_full");
+  const std::string why = mount_tmpfs(full, "size=64k");
+  if (!why.empty()) GTEST_SKIP() << why;
+  {
+    std::ofstream filler(full / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const fs::path err = fs::path(in.folder) / "err";
+  const std::string page = (full / "page.html").string();
+  const Outcome o = run_in(folder, {"-z", in.docking, "--top", "1", "--report", page}, err);
+  EXPECT_EQ(o.status, 99);
+  EXPECT_EQ(o.err, " (EE) No space left on device: " + page + "\n");
+  expect_no_partial_files(full);
+  EXPECT_FALSE(fs::exists(page));
+  EXPECT_FALSE(fs::exists(full / "config.pml"));
+  umount(full.c_str());
+  fs::remove_all(full);
+  fs::remove_all(folder);
+}
+
 // Room for the logs but not for a pose: the first pose file fails, by its own name.
 TEST(OutputFailures, PoseFileThatDoesNotFit) {
   const Inputs in = make_inputs(20);

@@ -1,0 +1,285 @@
+// Axis ticks, bins, colour scales and the SVG plot frame of the run report's figures.
+#include "text/svg_figure.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ruvo {
+
+namespace {
+
+// A round step as mantissa (1, 2, 2.5 or 5) and power of ten.
+struct RoundStep {
+  double mantissa = 1;
+  int exponent = 0;
+  double value() const {
+    // Dividing by an exact power of ten rounds once: 0.1 is the double nearest to a tenth.
+    return exponent >= 0 ? mantissa * std::pow(10.0, exponent) : mantissa / std::pow(10.0, -exponent);
+  }
+};
+
+RoundStep round_step_parts(double raw) {
+  if (!(raw > 0) || !std::isfinite(raw)) return {};
+  int exponent = static_cast<int>(std::floor(std::log10(raw)));
+  RoundStep step{1, exponent};
+  // log10 may land a hair off for exact powers of ten: let the mantissa loop settle it.
+  if (step.value() > raw * (1 + 1e-12)) step.exponent = --exponent;
+  for (double mantissa : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+    step.mantissa = mantissa;
+    if (step.value() >= raw * (1 - 1e-12)) break;
+  }
+  if (step.mantissa == 10.0) step = {1, exponent + 1};
+  return step;
+}
+
+void append_text(std::string& out, double x, double y, const char* anchor, std::string_view text,
+                 const char* extra = "") {
+  out += "<text x=\"" + px(x) + "\" y=\"" + px(y) + "\" text-anchor=\"" + anchor + "\"" + extra + ">" +
+         escape_html(text) + "</text>";
+}
+
+}  // namespace
+
+double round_step(double raw) { return round_step_parts(raw).value(); }
+
+int step_decimals(double raw) {
+  const RoundStep step = round_step_parts(raw);
+  return std::max(0, -step.exponent + (step.mantissa == 2.5 ? 1 : 0));
+}
+
+AxisTicks axis_ticks(double low, double high, int count) {
+  AxisTicks ticks;
+  if (!std::isfinite(low) || !std::isfinite(high) || !(high > low)) {
+    if (std::isfinite(low)) ticks.values.push_back(low);
+    return ticks;
+  }
+  const RoundStep step = round_step_parts((high - low) / std::max(1, count - 1));
+  ticks.step = step.value();
+  ticks.decimals = step_decimals(ticks.step);
+  // Whole multiples of the step, each computed from its index: adding steps would drift.
+  const double first = std::ceil(low / ticks.step - 1e-9);
+  for (double k = first; k * ticks.step <= high + ticks.step * 1e-9; ++k) {
+    const double value = k * ticks.step;
+    ticks.values.push_back(k == 0 ? 0.0 : value);
+  }
+  return ticks;
+}
+
+Range rounded_range(double low, double high, int count) {
+  if (!std::isfinite(low)) low = high;
+  if (!std::isfinite(high)) high = low;
+  if (!std::isfinite(low)) return {};
+  if (high < low) std::swap(low, high);
+  if (!(high > low)) {
+    // One value: a range around it, a unit wide or a tenth of the value, whichever is wider.
+    const double half = std::max(std::fabs(low) * 0.05, 0.5);
+    if (low >= 0 && low - half < 0) {
+      high = low + 2 * half;
+      low = 0;
+    } else {
+      high = low + half;
+      low -= half;
+    }
+  }
+  const double step = axis_ticks(low, high, count).step;
+  return {std::floor(low / step + 1e-9) * step, std::ceil(high / step - 1e-9) * step};
+}
+
+std::string format_fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  if (text[0] == '-' && std::string_view(text + 1).find_first_not_of("0.") == std::string_view::npos) return text + 1;
+  return text;
+}
+
+int bin_of(double value, double low, double high, int count) {
+  if (count <= 0 || !std::isfinite(value) || value < low || value > high || !(high > low)) return -1;
+  if (value == high) return count - 1;
+  const int k = static_cast<int>(std::floor((value - low) / (high - low) * count));
+  return std::clamp(k, 0, count - 1);
+}
+
+Histogram histogram(const std::vector<double>& values, double low, double high, int count) {
+  Histogram h;
+  h.low = low;
+  h.high = high;
+  h.counts.assign(static_cast<size_t>(std::max(count, 0)), 0);
+  for (double v : values) {
+    const int k = bin_of(v, low, high, count);
+    if (k >= 0)
+      ++h.counts[static_cast<size_t>(k)];
+    else if (std::isfinite(v))
+      ++h.outside;
+    else
+      ++h.not_finite;
+  }
+  return h;
+}
+
+DensityGrid density_grid(const std::vector<double>& xs, const std::vector<double>& ys, Range x, Range y, int nx,
+                         int ny) {
+  DensityGrid grid;
+  grid.x = x;
+  grid.y = y;
+  grid.nx = std::max(nx, 0);
+  grid.ny = std::max(ny, 0);
+  grid.counts.assign(static_cast<size_t>(grid.nx) * static_cast<size_t>(grid.ny), 0);
+  const size_t n = std::min(xs.size(), ys.size());
+  for (size_t k = 0; k < n; ++k) {
+    if (!std::isfinite(xs[k]) || !std::isfinite(ys[k])) {
+      ++grid.not_finite;
+      continue;
+    }
+    const int i = bin_of(xs[k], x.low, x.high, grid.nx);
+    const int j = bin_of(ys[k], y.low, y.high, grid.ny);
+    if (i < 0 || j < 0)
+      ++grid.outside;
+    else
+      ++grid.counts[static_cast<size_t>(j) * grid.nx + i];
+  }
+  return grid;
+}
+
+std::string hex_colour(Rgb colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", std::clamp(colour.r, 0, 255), std::clamp(colour.g, 0, 255),
+                std::clamp(colour.b, 0, 255));
+  return text;
+}
+
+Rgb sequential_colour(double t) {
+  // Nine evenly spaced stops of a perceptually uniform violet-teal-yellow scale.
+  static const Rgb stops[] = {{68, 1, 84},    {72, 40, 120},  {62, 73, 137},  {49, 104, 142}, {38, 130, 142},
+                              {31, 158, 137}, {53, 183, 121}, {110, 206, 88}, {253, 231, 37}};
+  constexpr int last = static_cast<int>(sizeof stops / sizeof stops[0]) - 1;
+  if (!(t > 0)) return stops[0];
+  if (t >= 1) return stops[last];
+  const double at = t * last;
+  const int k = std::min(static_cast<int>(at), last - 1);
+  const double f = at - k;
+  auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
+  return {mix(stops[k].r, stops[k + 1].r), mix(stops[k].g, stops[k + 1].g), mix(stops[k].b, stops[k + 1].b)};
+}
+
+double log_fraction(long count, long max) {
+  if (count <= 1 || max <= 1) return 0;
+  if (count >= max) return 1;
+  return std::log(double(count)) / std::log(double(max));
+}
+
+Rgb rank_colour(int rank, int count) {
+  const double t = count > 1 ? std::clamp(double(rank - 1) / (count - 1), 0.0, 1.0) : 0.0;
+  // HSV with s = 0.85, v = 0.9, hue from 0° to 240°.
+  const double hue = 240 * t / 60, v = 0.9, s = 0.85;
+  const int sector = std::min(static_cast<int>(hue), 3);
+  const double f = hue - sector;
+  const double p = v * (1 - s), q = v * (1 - s * f), u = v * (1 - s * (1 - f));
+  double r = v, g = u, b = p;
+  if (sector == 1) r = q, g = v, b = p;
+  if (sector == 2) r = p, g = v, b = u;
+  if (sector == 3) r = p, g = q, b = v;
+  if (hue >= 4) r = p, g = p, b = v;
+  auto byte = [](double c) { return static_cast<int>(std::lround(c * 255)); };
+  return {byte(r), byte(g), byte(b)};
+}
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const char* entity = c == '&'    ? "&amp;"
+                         : c == '<'  ? "&lt;"
+                         : c == '>'  ? "&gt;"
+                         : c == '"'  ? "&quot;"
+                         : c == '\'' ? "&#39;"
+                                     : nullptr;
+    if (entity != nullptr)
+      out += entity;
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string px(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  std::string s = text;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+  if (s == "-0") s = "0";
+  return s;
+}
+
+SvgPlot::SvgPlot(double width, double height, Range x, Range y, PlotMargins margins)
+    : width_(width), height_(height), x_(x), y_(y), margins_(margins) {}
+
+double SvgPlot::x(double value) const { return left() + (value - x_.low) / (x_.high - x_.low) * (right() - left()); }
+
+double SvgPlot::y(double value) const { return bottom() - (value - y_.low) / (y_.high - y_.low) * (bottom() - top()); }
+
+void SvgPlot::axes(const AxisTicks& x_ticks, const AxisTicks& y_ticks, std::string_view x_title,
+                   std::string_view y_title) {
+  std::string grid, labels;
+  const double x_slack = (x_.high - x_.low) * 1e-9, y_slack = (y_.high - y_.low) * 1e-9;
+  for (double v : x_ticks.values) {
+    if (v < x_.low - x_slack || v > x_.high + x_slack) continue;
+    const std::string at = px(x(v));
+    grid += std::string("M") + at + " " + px(top()) + "V" + px(bottom());
+    labels += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + px(bottom()) + "\" y2=\"" + px(bottom() + 5) + "\"/>";
+    append_text(labels, x(v), bottom() + 18, "middle", format_fixed(v, x_ticks.decimals));
+  }
+  for (double v : y_ticks.values) {
+    if (v < y_.low - y_slack || v > y_.high + y_slack) continue;
+    const std::string at = px(y(v));
+    grid += std::string("M") + px(left()) + " " + at + "H" + px(right());
+    labels += "<line x1=\"" + px(left() - 5) + "\" x2=\"" + px(left()) + "\" y1=\"" + at + "\" y2=\"" + at + "\"/>";
+    append_text(labels, left() - 8, y(v) + 4, "end", format_fixed(v, y_ticks.decimals));
+  }
+  std::string axes = "<path class=\"grid\" d=\"" + grid + "\" stroke=\"#e4e4e4\" fill=\"none\"/>";
+  axes += "<rect class=\"frame\" x=\"" + px(left()) + "\" y=\"" + px(top()) + "\" width=\"" + px(right() - left()) +
+          "\" height=\"" + px(bottom() - top()) + "\" fill=\"none\" stroke=\"#777\"/>";
+  axes += "<g class=\"ticks\" stroke=\"#777\">" + labels + "</g>";
+  append_text(axes, (left() + right()) / 2, height_ - 8, "middle", x_title, " class=\"axis-title\"");
+  const double middle = (top() + bottom()) / 2;
+  append_text(axes, 0, 0, "middle", y_title,
+              (" class=\"axis-title\" transform=\"translate(15 " + px(middle) + ") rotate(-90)\"").c_str());
+  body_ += axes;
+}
+
+void SvgPlot::legend(const std::vector<LegendItem>& items) {
+  double at = left();
+  const double row = top() - 14;
+  std::string out = "<g class=\"legend\">";
+  for (const LegendItem& item : items) {
+    switch (item.mark) {
+      case LegendItem::dot:
+        out += "<circle cx=\"" + px(at + 5) + "\" cy=\"" + px(row) + "\" r=\"4.5\" fill=\"" + item.colour + "\"/>";
+        break;
+      case LegendItem::box:
+        out += "<rect x=\"" + px(at) + "\" y=\"" + px(row - 5) + "\" width=\"10\" height=\"10\" fill=\"" + item.colour +
+               "\"/>";
+        break;
+      case LegendItem::line:
+      case LegendItem::dashed:
+        out += "<line x1=\"" + px(at - 3) + "\" x2=\"" + px(at + 13) + "\" y1=\"" + px(row) + "\" y2=\"" + px(row) +
+               "\" stroke=\"" + item.colour + "\" stroke-width=\"2\"" +
+               (item.mark == LegendItem::dashed ? " stroke-dasharray=\"5 3\"" : "") + "/>";
+        break;
+    }
+    append_text(out, at + 16, row + 4, "start", item.label);
+    // No text metrics here: an average glyph of 6.6 units at the 12-unit legend size.
+    at += 16 + 6.6 * static_cast<double>(item.label.size()) + 18;
+  }
+  body_ += out + "</g>";
+}
+
+std::string SvgPlot::svg(std::string_view title, std::string_view attributes) const {
+  std::string out = "<svg viewBox=\"0 0 " + px(width_) + " " + px(height_) +
+                    "\" role=\"img\" font-family=\"system-ui, sans-serif\" font-size=\"12\"";
+  if (!attributes.empty()) out += std::string(" ") + std::string(attributes);
+  out += "><title>" + escape_html(title) + "</title>" + body_ + "</svg>";
+  return out;
+}
+
+}  // namespace ruvo

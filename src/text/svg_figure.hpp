@@ -1,0 +1,126 @@
+// Figures as SVG text: round axis ticks, equal-width bins, colour scales and a plot frame; no molecule.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruvo {
+
+// The smallest of 1, 2, 2.5 and 5 times a power of ten that is at least `raw` (raw > 0 and
+// finite); 1 otherwise.
+double round_step(double raw);
+
+// The decimals that write every multiple of round_step(raw) exactly: 1 for 0.5, 2 for 0.25.
+int step_decimals(double raw);
+
+// Ticks every `step` (a round_step of the range over count − 1 gaps) at the multiples of step
+// inside [low, high], and the decimals that tell two neighbours apart.
+struct AxisTicks {
+  double step = 1;
+  int decimals = 0;
+  std::vector<double> values;
+};
+AxisTicks axis_ticks(double low, double high, int count);
+
+struct Range {
+  double low = 0, high = 1;
+};
+// [low, high] widened out to the multiples of the tick step that enclose it. An empty or
+// one-value range (or a non-finite end) is widened around what there is, so an axis always
+// has length.
+Range rounded_range(double low, double high, int count);
+
+// "%.*f", except that a value that rounds to zero is written "0" with its decimals, never "-0".
+std::string format_fixed(double value, int decimals);
+
+// Equal-width bins over [low, high]: bin k holds low + k·width ≤ v < low + (k + 1)·width, and
+// the high edge itself belongs to the last bin, so the largest value is never lost. −1 for a
+// value outside the range or not finite.
+int bin_of(double value, double low, double high, int count);
+
+struct Histogram {
+  double low = 0, high = 1;
+  std::vector<long> counts;
+  long outside = 0;     // finite values beyond [low, high]
+  long not_finite = 0;  // NaN and infinities
+};
+Histogram histogram(const std::vector<double>& values, double low, double high, int count);
+
+// Counts of points on an nx × ny grid of equal bins; bin (i, j) is x bin i, y bin j.
+struct DensityGrid {
+  Range x, y;
+  int nx = 0, ny = 0;
+  std::vector<long> counts;  // j·nx + i
+  long outside = 0, not_finite = 0;
+  long at(int i, int j) const { return counts[static_cast<size_t>(j) * nx + i]; }
+};
+DensityGrid density_grid(const std::vector<double>& xs, const std::vector<double>& ys, Range x, Range y, int nx,
+                         int ny);
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+std::string hex_colour(Rgb colour);  // "#rrggbb"
+// A sequential scale from dark violet (0) through teal to yellow (1): its lightness rises
+// evenly, so it reads in grey print and for colour-blind readers. t is clamped to [0, 1].
+Rgb sequential_colour(double t);
+// A count's place on a log scale from 1 (0) to max (1): density bins span several orders of
+// magnitude, and a linear scale would leave all but the densest bins dark. 0 for counts of 1
+// or less, whatever max is.
+double log_fraction(long count, long max);
+// Rank k of n on a hue ramp from red (rank 1) to blue (rank n).
+Rgb rank_colour(int rank, int count);
+
+// Text for HTML and SVG: & < > " and ' replaced by their entities.
+std::string escape_html(std::string_view text);
+
+// A plot: data ranges mapped onto a rectangle inside an SVG canvas of width × height, with the
+// margins that hold the tick labels, the axis titles and a legend row above the plot.
+struct PlotMargins {
+  double left = 62, right = 16, top = 34, bottom = 48;
+};
+
+struct LegendItem {
+  enum Mark { dot, box, line, dashed };
+  Mark mark = box;
+  std::string colour;  // "#rrggbb"
+  std::string label;
+};
+
+class SvgPlot {
+ public:
+  SvgPlot(double width, double height, Range x, Range y, PlotMargins margins = {});
+  // Data to canvas coordinates; y grows upwards in the data and downwards on the canvas.
+  double x(double value) const;
+  double y(double value) const;
+  double left() const { return margins_.left; }
+  double right() const { return width_ - margins_.right; }
+  double top() const { return margins_.top; }
+  double bottom() const { return height_ - margins_.bottom; }
+  const Range& x_range() const { return x_; }
+  const Range& y_range() const { return y_; }
+
+  // Grid lines and labels at the ticks inside the ranges, the frame and both axis titles;
+  // called before the data are drawn, so that they go over the grid.
+  void axes(const AxisTicks& x_ticks, const AxisTicks& y_ticks, std::string_view x_title, std::string_view y_title);
+  // One row of legend marks and labels above the plot, from its left edge.
+  void legend(const std::vector<LegendItem>& items);
+  // Elements appended as they are; coordinates come from x() and y().
+  std::string& body() { return body_; }
+  // The whole <svg> element: a title for screen readers, then what was drawn. `attributes`
+  // go into the opening tag as they are.
+  std::string svg(std::string_view title, std::string_view attributes = "") const;
+
+ private:
+  double width_, height_;
+  Range x_, y_;
+  PlotMargins margins_;
+  std::string body_;
+};
+
+// A number with one decimal for canvas coordinates: tenths of a pixel are finer than any
+// screen, and the figures of 54,000 poses must stay small.
+std::string px(double value);
+
+}  // namespace ruvo

@@ -1,0 +1,213 @@
+// The figure builders of the run report: round steps and ticks, ranges, bins, colour scales, text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "text/svg_figure.hpp"
+
+namespace ruvo {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Relative luminance of an sRGB colour, as print in grey would show it.
+double luminance(Rgb c) {
+  auto linear = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+}  // namespace
+
+TEST(RoundStep, SmallestRoundNumberAtLeastTheRawStep) {
+  const struct {
+    double raw, step;
+    int decimals;
+  } cases[] = {{0.45, 0.5, 1}, {1, 1, 0},       {0.1, 0.1, 1}, {0.11, 0.2, 1},    {2.1, 2.5, 1},     {3, 5, 0},
+               {7, 10, 0},     {25, 25, 0},     {26, 50, 0},   {0.0492, 0.05, 2}, {0.024, 0.025, 3}, {1e-7, 1e-7, 7},
+               {123, 200, 0},  {1000, 1000, 0}, {0, 1, 0},     {-3, 1, 0},        {inf, 1, 0},       {nan, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    EXPECT_DOUBLE_EQ(round_step(c.raw), c.step);
+    EXPECT_EQ(step_decimals(c.raw), c.decimals);
+  }
+}
+
+TEST(AxisTicks, RoundMultiplesInsideTheRange) {
+  const struct {
+    double low, high;
+    int count;
+    double step;
+    int decimals;
+    std::vector<double> values;
+  } cases[] = {
+      {0, 3.15, 8, 0.5, 1, {0, 0.5, 1, 1.5, 2, 2.5, 3}},
+      {0, 80, 7, 20, 0, {0, 20, 40, 60, 80}},
+      {800, 1800, 7, 200, 0, {800, 1000, 1200, 1400, 1600, 1800}},
+      {-1, 1, 5, 0.5, 1, {-1, -0.5, 0, 0.5, 1}},
+      {0.1, 0.35, 6, 0.05, 2, {0.1, 0.15, 0.2, 0.25, 0.3, 0.35}},
+      {0, 1.5, 7, 0.25, 2, {0, 0.25, 0.5, 0.75, 1, 1.25, 1.5}},
+      {-7.3, 12.9, 6, 5, 0, {-5, 0, 5, 10}},
+      {1e-3, 4e-3, 4, 1e-3, 3, {1e-3, 2e-3, 3e-3, 4e-3}},
+      // No length, or no range at all: the one value, or nothing.
+      {5, 5, 6, 1, 0, {5}},
+      {nan, 1, 6, 1, 0, {}},
+      {0, inf, 6, 1, 0, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.low << ".." << c.high);
+    const AxisTicks ticks = axis_ticks(c.low, c.high, c.count);
+    EXPECT_DOUBLE_EQ(ticks.step, c.step);
+    EXPECT_EQ(ticks.decimals, c.decimals);
+    ASSERT_EQ(ticks.values.size(), c.values.size());
+    std::set<std::string> labels;
+    for (size_t k = 0; k < c.values.size(); ++k) {
+      EXPECT_NEAR(ticks.values[k], c.values[k], 1e-12 * std::max(1.0, std::fabs(c.values[k])));
+      labels.insert(format_fixed(ticks.values[k], ticks.decimals));
+    }
+    // Neighbours never share a label, and the zero tick is never written "-0".
+    EXPECT_EQ(labels.size(), c.values.size());
+    EXPECT_EQ(labels.count("-0"), 0u);
+  }
+}
+
+TEST(RoundedRange, WidenedToWholeStepsAndNeverEmpty) {
+  const struct {
+    double low, high, rounded_low, rounded_high;
+  } cases[] = {
+      {0, 76.8, 0, 80},       {1400.2, 1792.4, 1400, 1800},
+      {-0.3, 2.2, -0.5, 2.5}, {2.2, -0.3, -0.5, 2.5},
+      {0, 0, 0, 1},           {nan, nan, 0, 1},
+      {inf, -inf, 0, 1},      {0, 1e-9, 0, 1e-9},
+      {3, 3, 2.4, 3.6},       {nan, 4, 3.4, 4.6},
+      {0.2, 0.2, 0, 1.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.low << ".." << c.high);
+    const Range r = rounded_range(c.low, c.high, 6);
+    EXPECT_NEAR(r.low, c.rounded_low, 1e-12);
+    EXPECT_NEAR(r.high, c.rounded_high, 1e-12);
+    EXPECT_GT(r.high, r.low);
+  }
+}
+
+TEST(FormatFixed, NoNegativeZero) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {{-0.0001, 3, "0.000"}, {-0.0, 1, "0.0"},    {-0.04, 1, "0.0"},  {-0.05001, 1, "-0.1"},
+               {1.5, 2, "1.50"},      {-12.345, 0, "-12"}, {1e6, 0, "1000000"}};
+  for (const auto& c : cases) EXPECT_EQ(format_fixed(c.value, c.decimals), c.text) << c.value;
+  const struct {
+    double value;
+    const char* text;
+  } coordinates[] = {{12.0, "12"}, {-0.04, "0"}, {3.14159, "3.1"}, {-17.96, "-18"}, {600.06, "600.1"}};
+  for (const auto& c : coordinates) EXPECT_EQ(px(c.value), c.text) << c.value;
+}
+
+TEST(Binning, EdgesBelongToTheUpperBinAndTheTopToTheLast) {
+  const struct {
+    double value;
+    int bin;
+  } cases[] = {{0, 0},    {0.05, 0},    {0.1, 1},        {0.3, 3},  {0.7, 7},  {0.95, 9}, {1.0, 9},
+               {-0.0, 0}, {-1e-12, -1}, {1.0000001, -1}, {nan, -1}, {inf, -1}, {-inf, -1}};
+  for (const auto& c : cases) EXPECT_EQ(bin_of(c.value, 0, 1, 10), c.bin) << c.value;
+  EXPECT_EQ(bin_of(0.5, 0, 1, 0), -1);
+  EXPECT_EQ(bin_of(0.5, 0.5, 0.5, 4), -1);
+
+  // Every value is counted once: in a bin, outside, or as not finite.
+  const std::vector<double> values = {0, 0.5, 1, 1, 2, -1, nan, inf, 0.49999};
+  const Histogram h = histogram(values, 0, 1, 2);
+  EXPECT_EQ(h.counts, (std::vector<long>{2, 3}));
+  EXPECT_EQ(h.outside, 2);
+  EXPECT_EQ(h.not_finite, 2);
+}
+
+TEST(Binning, DensityGridCountsEachPointOnce) {
+  // x over [0, 3] in 3 bins, y over [0, 2] in 2 bins.
+  const std::vector<double> xs = {0, 0.5, 2.9, 3, 1.5, 1.5, -0.1, 1, nan, 2};
+  const std::vector<double> ys = {0, 1.9, 2, 0, 1, 1, 1, 5, 1, inf};
+  const DensityGrid grid = density_grid(xs, ys, {0, 3}, {0, 2}, 3, 2);
+  const long expected[2][3] = {{1, 0, 1}, {1, 2, 1}};  // [j][i]
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(grid.at(i, j), expected[j][i]) << i << "," << j;
+  EXPECT_EQ(grid.outside, 2);     // x = -0.1 and y = 5
+  EXPECT_EQ(grid.not_finite, 2);  // x = NaN and y = inf
+  // Unequal lengths: the points that have both coordinates.
+  EXPECT_EQ(density_grid({0.5, 0.5, 0.5}, {0.5}, {0, 1}, {0, 1}, 1, 1).at(0, 0), 1);
+}
+
+TEST(ColourScale, SequentialLightnessRisesEvenlyAndClamps) {
+  EXPECT_EQ(hex_colour(sequential_colour(0)), "#440154");
+  EXPECT_EQ(hex_colour(sequential_colour(1)), "#fde725");
+  EXPECT_EQ(hex_colour(sequential_colour(-3)), "#440154");
+  EXPECT_EQ(hex_colour(sequential_colour(7)), "#fde725");
+  EXPECT_EQ(hex_colour(sequential_colour(nan)), "#440154");
+  double previous = -1;
+  for (int k = 0; k <= 40; ++k) {
+    const double l = luminance(sequential_colour(k / 40.0));
+    EXPECT_GT(l, previous) << k;
+    previous = l;
+  }
+  EXPECT_EQ(hex_colour({300, -5, 16}), "#ff0010");
+}
+
+TEST(ColourScale, CountsOnALogScale) {
+  const struct {
+    long count, max;
+    double t;
+  } cases[] = {{1, 100, 0}, {10, 100, 0.5}, {100, 100, 1}, {200, 100, 1},
+               {0, 100, 0}, {5, 1, 0},      {1, 1, 0},     {3, 9, 0.5}};
+  for (const auto& c : cases) EXPECT_NEAR(log_fraction(c.count, c.max), c.t, 1e-12) << c.count << "/" << c.max;
+}
+
+TEST(ColourScale, RanksRunFromRedToBlueAndStayApart) {
+  const Rgb first = rank_colour(1, 10), last = rank_colour(10, 10);
+  EXPECT_GT(first.r, 200);
+  EXPECT_LT(first.b, 60);
+  EXPECT_GT(last.b, 200);
+  EXPECT_LT(last.r, 60);
+  EXPECT_EQ(hex_colour(rank_colour(1, 1)), hex_colour(first));
+  std::set<std::string> colours;
+  for (int rank = 1; rank <= 10; ++rank) colours.insert(hex_colour(rank_colour(rank, 10)));
+  EXPECT_EQ(colours.size(), 10u);
+}
+
+TEST(EscapeHtml, MarkupCharactersBecomeEntities) {
+  EXPECT_EQ(escape_html("a<b>&\"c\"'d'"), "a&lt;b&gt;&amp;&quot;c&quot;&#39;d&#39;");
+  EXPECT_EQ(escape_html("Å 0.5 rad"), "Å 0.5 rad");
+  EXPECT_EQ(escape_html(""), "");
+}
+
+TEST(SvgPlot, DataRangesMapOntoThePlotAndTicksOutsideAreLeftOut) {
+  SvgPlot plot(600, 400, {0, 10}, {-5, 5});
+  EXPECT_DOUBLE_EQ(plot.x(0), plot.left());
+  EXPECT_DOUBLE_EQ(plot.x(10), plot.right());
+  EXPECT_DOUBLE_EQ(plot.y(-5), plot.bottom());
+  EXPECT_DOUBLE_EQ(plot.y(5), plot.top());
+  EXPECT_DOUBLE_EQ(plot.y(0), (plot.top() + plot.bottom()) / 2);
+  AxisTicks x_ticks = axis_ticks(0, 10, 6);
+  x_ticks.values.push_back(12);  // beyond the range: no label
+  plot.axes(x_ticks, axis_ticks(-5, 5, 6), "z-tor (rad)", "a < b");
+  const std::string svg = plot.svg("title & more", "class=\"t\"");
+  EXPECT_EQ(svg.rfind("<svg viewBox=\"0 0 600 400\"", 0), 0u);
+  EXPECT_NE(svg.find("class=\"t\""), std::string::npos);
+  EXPECT_NE(svg.find("<title>title &amp; more</title>"), std::string::npos);
+  EXPECT_NE(svg.find(">a &lt; b</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">10</text>"), std::string::npos);
+  EXPECT_EQ(svg.find(">12</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">-4</text>"), std::string::npos);
+  // Inline in a page: no namespace URL, nothing that could be fetched.
+  EXPECT_EQ(svg.find("http"), std::string::npos);
+}
+
+}  // namespace ruvo
