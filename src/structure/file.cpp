@@ -129,6 +129,7 @@ void ByteBuffer::append(const char* bytes, size_t length) {
 void ByteBuffer::grow(size_t bytes) {
   size_t capacity = capacity_ < 4096 ? 4096 : capacity_;
   while (capacity - size_ < bytes) capacity *= 2;
+  if (capacity_ == 0 && bytes > capacity / 2) capacity = bytes;  // a first reserve() takes what it asks
   std::unique_ptr<char[]> data(new char[capacity]);
   if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
   data_ = std::move(data);

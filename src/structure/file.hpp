@@ -78,6 +78,10 @@ class ByteBuffer {
   // What was written at room() ends at end.
   void advance_to(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
   void append(const char* bytes, size_t length);
+  // Room for `bytes` in all, at once: one allocation where growing would take several.
+  void reserve(size_t bytes) {
+    if (capacity_ < bytes) grow(bytes - size_);
+  }
   void clear() { size_ = 0; }
   char* data() { return data_.get(); }
   const char* data() const { return data_.get(); }
