@@ -36,8 +36,11 @@ struct ExportChunk {
   ByteBuffer bytes;
 };
 
-// About a megabyte of blocks per chunk: few enough writes, and a few chunks per worker in memory.
+// About a megabyte of blocks per chunk: few enough writes. At most eight chunks are formatted
+// ahead of the one writer, which takes them no faster than that: they are still in the cache
+// when it copies them out, and memory stays bounded whatever the number of threads.
 constexpr size_t export_chunk_bytes = size_t(1) << 20;
+constexpr int export_chunks_in_flight = 8;
 
 void write_export(OutputFile& file, const DockingRun& run, const Selection& ligand_selection,
                   const Selection& receptor_selection, const CoordinateBlock& ligand_source,
@@ -50,7 +53,7 @@ void write_export(OutputFile& file, const DockingRun& run, const Selection& liga
   const size_t block_bytes = 16 + receptor_lines.size() + 25 * static_cast<size_t>(ligand_selection.count);
   const int poses_per_chunk = static_cast<int>(std::max<size_t>(1, export_chunk_bytes / block_bytes));
   const int chunk_count = (run.pose_count + poses_per_chunk - 1) / poses_per_chunk;
-  const int workers = threads > 1 ? std::min(threads, chunk_count) : 0;
+  const int workers = threads > 1 ? std::min({threads, chunk_count, export_chunks_in_flight}) : 0;
 
   std::vector<CoordinateBlock> posed(static_cast<size_t>(std::max(workers, 1)));  // one per worker
   auto format_chunk = [&](ExportChunk& chunk, int worker) {
@@ -68,7 +71,7 @@ void write_export(OutputFile& file, const DockingRun& run, const Selection& liga
         out.advance_to(put_coordinate_line(out.room(coordinate_line_room), points[0][j], points[1][j], points[2][j]));
     }
   };
-  OrderedWork<ExportChunk> work(workers, 2 * workers, format_chunk);
+  OrderedWork<ExportChunk> work(workers, std::min(2 * workers, export_chunks_in_flight), format_chunk);
   // Each chunk goes to the system in one write, not through the stream's own buffer.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   int started = 0;
