@@ -3,11 +3,13 @@
 #include "filter/docking_filter.hpp"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/fatal.hpp"
 #include "base/interrupt.hpp"
+#include "base/ordered_work.hpp"
 #include "docking/pose.hpp"
 #include "filter/distance_constraints.hpp"
 #include "filter/pose_clusters.hpp"
@@ -24,15 +26,41 @@ namespace ruvo {
 
 namespace {
 
+// A pose file made on a worker thread: written and closed there under its temporary name,
+// renamed onto its name on the run's own thread, in pose order.
+struct PoseFileTask {
+  int pose = 0;
+  long log_lengths[2] = {-1, -1};  // the two logs just after the pose's line
+  std::optional<WholeFile> file;
+};
+
+// What a worker keeps from one pose file to the next: the posed ligand and the file's bytes.
+struct PoseWriter {
+  CoordinateBlock posed;
+  PoseFileBytes bytes;
+};
+
+PoseFileTemplate pose_file_template(const RunOptions& options, const Molecule& ligand, const Molecule& receptor,
+                                    const ChainRenaming& renaming) {
+  return options.complex_given ? PoseFileTemplate(receptor, ligand, renaming) : PoseFileTemplate(ligand);
+}
+
 // What accepted poses become: each a file at once, or with --cluster or --top, files for the
-// poses chosen once every pose is decided.
+// poses chosen once every pose is decided. The files are made by --threads workers while the
+// run goes on deciding poses, and each is renamed onto its name in pose order, so that the
+// files standing at any stop are those one thread would have left: every pose file up to the
+// first that failed, whose message is the one reported, and no later one.
 class AcceptedPoses {
  public:
-  AcceptedPoses(const RunOptions& options, const DockingRun& run, Molecule& ligand, const Molecule& receptor,
+  AcceptedPoses(const RunOptions& options, const DockingRun& run, const Molecule& ligand, const Molecule& receptor,
                 RunReport& report)
-      : options_(options), run_(run), ligand_(ligand), receptor_(receptor), report_(report), unmoved_(ligand.coords),
-        deferred_(options.cluster_given || options.top_given) {
-    if (options.complex_given) renaming_ = ligand_chain_renaming(receptor, ligand);
+      : options_(options), run_(run), ligand_(ligand), report_(report), unmoved_(ligand.coords),
+        deferred_(options.cluster_given || options.top_given),
+        renaming_(options.complex_given ? ligand_chain_renaming(receptor, ligand) : ChainRenaming{}),
+        file_template_(pose_file_template(options, ligand, receptor, renaming_)),
+        writers_(static_cast<size_t>(worker_count(options, run) > 0 ? worker_count(options, run) : 1)),
+        work_(worker_count(options, run), 4 * worker_count(options, run),
+              [this](PoseFileTask& task, int worker) { make_file(task, writers_[static_cast<size_t>(worker)]); }) {
     if (options.cluster_given) {
       // The atoms the clusters are measured on, as read (no pose applied yet).
       const char* pattern = options.export_selection_given ? options.export_selection : export_default_selection;
@@ -45,12 +73,36 @@ class AcceptedPoses {
     }
   }
 
+  // A run stopped on its own thread (a signal, a log that cannot be written) still has a whole
+  // file for every pose it logged as accepted, as one thread would have left it.
+  ~AcceptedPoses() {
+    if (failed_) return;
+    try {
+      while (work_.taken() < work_.started()) work_.take().file->commit();
+    } catch (...) {
+      // The run is already stopping with its own message.
+    }
+  }
+
+  // Files made at once are those of poses already in the logs: a failure takes the logs back
+  // to the line of the pose whose file failed, where one thread would have stopped.
+  void follow_logs(OutputFile& accepted, OutputFile& rejected) {
+    if (deferred_ || work_.workers() == 0) return;
+    logs_[0] = &accepted;
+    logs_[1] = &rejected;
+  }
+
   void accept(int pose) {
     ++accepted_count_;
     if (deferred_)
       accepted_.push_back(pose);
     else
       write(pose);
+  }
+
+  // Every pose file started so far under its name; the first that failed stops the run.
+  void write_pending() {
+    while (work_.taken() < work_.started()) commit_oldest();
   }
 
   // The clusters and the pose files of a deferred run.
@@ -73,6 +125,7 @@ class AcceptedPoses {
       stop_if_interrupted();
       write(pose);
     }
+    write_pending();
   }
 
   // For the summary line: "498 accepted, 53502 rejected, 94 clusters; 94 pose files written
@@ -87,17 +140,60 @@ class AcceptedPoses {
   }
 
  private:
-  // The ligand moved from its unmoved copy into the pose, written as "%s-%d.pdb" (with the
-  // receptor when whole complexes are asked for).
+  // One worker per thread beside the run's own, but never more than there are poses.
+  static int worker_count(const RunOptions& options, const DockingRun& run) {
+    if (options.thread_count <= 1) return 0;
+    return options.thread_count < run.pose_count ? options.thread_count : run.pose_count;
+  }
+
+  // The file of one pose, as "%s-%d.pdb": the ligand moved from its unmoved copy into the
+  // pose (with the receptor when whole complexes are asked for), closed but not yet renamed.
+  void make_file(PoseFileTask& task, PoseWriter& writer) const {
+    if (writer.posed.size() != ligand_.atom_count) writer.posed = CoordinateBlock(ligand_.atom_count);
+    transform_pose(task.pose, ligand_.atom_count, unmoved_, writer.posed, run_);
+    file_template_.format(writer.posed, writer.bytes);
+    task.file.emplace(format_message("%s-%d.pdb", options_.output_basename, task.pose + 1).c_str());
+    write_checked(task.file->get(), task.file->path(), writer.bytes.bytes.data(), writer.bytes.bytes.size());
+    task.file->close();
+  }
+
   void write(int pose) {
-    transform_pose(pose, ligand_.atom_count, unmoved_, ligand_.coords, run_);
-    const std::string path = format_message("%s-%d.pdb", options_.output_basename, pose + 1);
-    if (options_.complex_given)
-      write_complex_pdb(path.c_str(), receptor_, ligand_, renaming_);
-    else
-      write_pdb(path.c_str(), ligand_);
+    // A failed file stops the run as soon as it is seen, not a window of poses later.
+    while (work_.full() || (work_.taken() < work_.started() && work_.failed())) commit_oldest();
+    PoseFileTask& task = work_.next();
+    task.pose = pose;
+    if (logs_[0] != nullptr) {
+      task.log_lengths[0] = logs_[0]->length();
+      task.log_lengths[1] = logs_[1]->length();
+    }
+    work_.start();
+    if (work_.workers() == 0) commit_oldest();
+  }
+
+  void commit_oldest() {
+    PoseFileTask* task = nullptr;
+    try {
+      task = &work_.take();
+    } catch (...) {
+      stop_at(work_.oldest());
+      throw;
+    }
+    try {
+      task->file->commit();
+    } catch (...) {
+      stop_at(*task);
+      throw;
+    }
     ++files_written_;
-    report_.written(pose, path);
+    report_.written(task->pose, task->file->path());
+  }
+
+  // No file after the failed one is renamed, and the logs end with the failed pose's line.
+  void stop_at(const PoseFileTask& task) {
+    failed_ = true;
+    if (logs_[0] == nullptr) return;
+    logs_[0]->cut_back_to(task.log_lengths[0]);
+    logs_[1]->cut_back_to(task.log_lengths[1]);
   }
 
   void write_clusters_log(const std::vector<PoseCluster>& clusters) {
@@ -117,15 +213,20 @@ class AcceptedPoses {
 
   const RunOptions& options_;
   const DockingRun& run_;
-  Molecule& ligand_;
-  const Molecule& receptor_;
+  const Molecule& ligand_;
   RunReport& report_;
   const CoordinateBlock unmoved_;  // every pose starts from the ligand as read
   const bool deferred_;
-  ChainRenaming renaming_{};
+  const ChainRenaming renaming_;
+  const PoseFileTemplate file_template_;
   PointMoments moments_;
   std::vector<int> accepted_;
   int accepted_count_ = 0, cluster_count_ = 0, files_written_ = 0;
+  OutputFile* logs_[2] = {nullptr, nullptr};
+  bool failed_ = false;
+  std::vector<PoseWriter> writers_;  // one per worker, each touched by its worker alone
+  // Last, so that the workers are joined before anything they use goes.
+  OrderedWork<PoseFileTask> work_;
 };
 
 void run_geometric_criterion(const RunOptions& options, const DockingRun& run, AcceptedPoses& poses,
@@ -201,11 +302,13 @@ void run_docking_filter(const RunOptions& options) {
   AcceptedPoses poses(options, run, ligand, target, report);
   OutputFile accepted(format_message("%s-acce.log", options.output_basename).c_str());
   OutputFile rejected(format_message("%s-reje.log", options.output_basename).c_str());
+  poses.follow_logs(accepted, rejected);
   if (options.distance_given)
     run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, accepted, rejected,
                            progress, report);
   else
     run_geometric_criterion(options, run, poses, accepted, rejected, progress, report);
+  poses.write_pending();
   accepted.close();
   rejected.close();
   poses.finish();

@@ -1,10 +1,14 @@
-// export_pose_coordinates: one "XYZ n" block per pose, receptor lines then posed ligand lines.
+// export_pose_coordinates: one "XYZ n" block per pose, receptor lines then posed ligand lines,
+// formatted a run of poses at a time on --threads workers and written in pose order.
 #include "filter/pose_export.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "base/interrupt.hpp"
+#include "base/ordered_work.hpp"
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
 #include "filter/progress.hpp"
@@ -26,31 +30,68 @@ char* put_coordinate_line(char* out, float x, float y, float z) {
 
 namespace {
 
+// The blocks of consecutive poses, formatted on a worker and written by the run's own thread.
+struct ExportChunk {
+  int first_pose = 0, end_pose = 0;
+  ByteBuffer bytes;
+};
+
+// About a megabyte of blocks per chunk: few enough writes. At most eight chunks are formatted
+// ahead of the one writer, which takes them no faster than that: they are still in the cache
+// when it copies them out, and memory stays bounded whatever the number of threads.
+constexpr size_t export_chunk_bytes = size_t(1) << 20;
+constexpr int export_chunks_in_flight = 8;
+
 void write_export(OutputFile& file, const DockingRun& run, const Selection& ligand_selection,
                   const Selection& receptor_selection, const CoordinateBlock& ligand_source,
-                  const CoordinateBlock& receptor_points, Progress& progress) {
-  CoordinateBlock posed(ligand_selection.count);
-  // Tens of millions of lines: formatted into one buffer, one fwrite per megabyte.
-  BufferedWriter writer(file.get(), file.path(), size_t(1) << 20);
-  for (int p = 0; p < run.pose_count; ++p) {
+                  const CoordinateBlock& receptor_points, Progress& progress, int threads) {
+  // The receptor's lines are the same in every block: formatted once.
+  ByteBuffer receptor_lines;
+  for (int j = 0; j < receptor_selection.count; ++j)
+    receptor_lines.advance_to(put_coordinate_line(receptor_lines.room(coordinate_line_room), receptor_points[0][j],
+                                                  receptor_points[1][j], receptor_points[2][j]));
+  const size_t block_bytes = 16 + receptor_lines.size() + 25 * static_cast<size_t>(ligand_selection.count);
+  const int poses_per_chunk = static_cast<int>(std::max<size_t>(1, export_chunk_bytes / block_bytes));
+  const int chunk_count = (run.pose_count + poses_per_chunk - 1) / poses_per_chunk;
+  const int workers = threads > 1 ? std::min({threads, chunk_count, export_chunks_in_flight}) : 0;
+
+  std::vector<CoordinateBlock> posed(static_cast<size_t>(std::max(workers, 1)));  // one per worker
+  auto format_chunk = [&](ExportChunk& chunk, int worker) {
+    CoordinateBlock& points = posed[static_cast<size_t>(worker)];
+    if (points.size() != ligand_selection.count) points = CoordinateBlock(ligand_selection.count);
+    ByteBuffer& out = chunk.bytes;
+    out.clear();
+    out.reserve(static_cast<size_t>(chunk.end_pose - chunk.first_pose) * block_bytes + coordinate_line_room);
+    for (int p = chunk.first_pose; p < chunk.end_pose; ++p) {
+      transform_pose(p, ligand_selection.count, ligand_source, points, run);
+      char* header = out.room(coordinate_line_room);
+      out.advance_to(header + std::snprintf(header, coordinate_line_room, export_block_header, p + 1));
+      out.append(receptor_lines.data(), receptor_lines.size());
+      for (int j = 0; j < ligand_selection.count; ++j)
+        out.advance_to(put_coordinate_line(out.room(coordinate_line_room), points[0][j], points[1][j], points[2][j]));
+    }
+  };
+  OrderedWork<ExportChunk> work(workers, std::min(2 * workers, export_chunks_in_flight), format_chunk);
+  // Each chunk goes to the system in one write, not through the stream's own buffer.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  int started = 0;
+  for (int c = 0; c < chunk_count; ++c) {
+    while (started < chunk_count && !work.full()) {
+      ExportChunk& chunk = work.next();
+      chunk.first_pose = started * poses_per_chunk;
+      chunk.end_pose = std::min(run.pose_count, chunk.first_pose + poses_per_chunk);
+      work.start();
+      ++started;
+    }
     // Stopped by a signal: the poses written so far stay, each block whole.
     if (interrupt_signal != 0) {
-      writer.flush();
       file.close();
       stop_if_interrupted();
     }
-    progress.at(p);
-    transform_pose(p, ligand_selection.count, ligand_source, posed, run);
-    char* out = writer.room(coordinate_line_room);
-    writer.advance_to(out + std::snprintf(out, coordinate_line_room, export_block_header, p + 1));
-    for (int j = 0; j < receptor_selection.count; ++j)
-      writer.advance_to(put_coordinate_line(writer.room(coordinate_line_room), receptor_points[0][j],
-                                            receptor_points[1][j], receptor_points[2][j]));
-    for (int j = 0; j < ligand_selection.count; ++j)
-      writer.advance_to(
-          put_coordinate_line(writer.room(coordinate_line_room), posed[0][j], posed[1][j], posed[2][j]));
+    const ExportChunk& chunk = work.take();
+    progress.at(chunk.first_pose);
+    write_checked(file.get(), file.path(), chunk.bytes.data(), chunk.bytes.size());
   }
-  writer.flush();
   file.close();
 }
 
@@ -72,7 +113,7 @@ void export_pose_coordinates(const RunOptions& options) {
   // is removed. (An interrupted one keeps the poses written until then, as the logs do.)
   try {
     write_export(file, run, ligand_selection, receptor_selection, gather_coordinates(ligand_selection.ordinals, ligand),
-                 gather_coordinates(receptor_selection.ordinals, receptor), progress);
+                 gather_coordinates(receptor_selection.ordinals, receptor), progress, options.thread_count);
   } catch (const FatalError& e) {
     if (e.status == exit_bad_input) std::remove(options.export_file);
     throw;

@@ -1,12 +1,15 @@
 // read_structure_list and run_structure_list: "accepted.log" and "rejected.log", one line per structure.
 #include "filter/structure_list.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "base/interrupt.hpp"
+#include "base/ordered_work.hpp"
 #include "filter/distance_constraints.hpp"
 #include "filter/progress.hpp"
 #include "filter/docking_filter.hpp"
@@ -33,6 +36,16 @@ void read_structure_list(const char* path, StructureList& list) {
   list.count = static_cast<int>(list.names.size());
 }
 
+namespace {
+
+// A listed structure as the restraints need it: its restrained atoms, point k for constraint k.
+struct ListedStructure {
+  int index = 0;
+  CoordinateBlock points;
+};
+
+}  // namespace
+
 void run_structure_list(const RunOptions& options) {
   OutputFile accepted("accepted.log");
   OutputFile rejected("rejected.log");
@@ -48,22 +61,37 @@ void run_structure_list(const RunOptions& options) {
                                           structures.names[0].c_str());
   const CoordinateBlock target_points = gather_coordinates(target_ordinals(list), reference);
   const std::vector<int> model_ordinals = ligand_ordinals(list);
+  // The structures are read by --threads workers, each into a molecule of its own (the first
+  // worker takes the one read above), while this thread logs them in list order.
+  const int workers = options.thread_count > 1 ? std::min(options.thread_count, structures.count) : 0;
+  std::vector<Molecule> more_models(static_cast<size_t>(workers > 1 ? workers - 1 : 0));
+  auto read_structure = [&](ListedStructure& structure, int worker) {
+    Molecule& molecule = worker == 0 ? model : more_models[static_cast<size_t>(worker - 1)];
+    const char* name = structures.names[static_cast<size_t>(structure.index)].c_str();
+    read_pdb(name, molecule);
+    // The ligand ordinals were resolved on the first structure; a shorter one cannot hold them.
+    for (int k = 0; k < n; ++k)
+      if (list.constraints[k].ligand_ordinal > molecule.atom_count)
+        throw FatalError(exit_bad_constraint,
+                         format_message("Structure %s holds %d atoms; constraint # %d needs atom #%d\n", name,
+                                        molecule.atom_count, k + 1, list.constraints[k].ligand_ordinal));
+    structure.points = gather_coordinates(model_ordinals, molecule);
+  };
+  OrderedWork<ListedStructure> work(workers, 4 * workers, read_structure);
   std::vector<float> distances;
   Progress progress("structure", structures.count);
+  int started = 0;
   for (int i = 0; i < structures.count; ++i) {
     stop_if_interrupted();
     progress.at(i);
-    const char* name = structures.names[i].c_str();
-    read_pdb(name, model);
-    // The ligand ordinals were resolved on the first structure; a shorter one cannot hold them.
-    for (int k = 0; k < n; ++k)
-      if (list.constraints[k].ligand_ordinal > model.atom_count)
-        throw FatalError(exit_bad_constraint,
-                         format_message("Structure %s holds %d atoms; constraint # %d needs atom #%d\n", name,
-                                        model.atom_count, k + 1, list.constraints[k].ligand_ordinal));
-    const bool accept = measure_constraints(list, target_points, gather_coordinates(model_ordinals, model), distances);
+    while (started < structures.count && !work.full()) {
+      work.next().index = started++;
+      work.start();
+    }
+    const ListedStructure& structure = work.take();
+    const bool accept = measure_constraints(list, target_points, structure.points, distances);
     OutputFile& log = accept ? accepted : rejected;
-    std::fprintf(log.get(), structure_line_start, name);
+    std::fprintf(log.get(), structure_line_start, structures.names[static_cast<size_t>(i)].c_str());
     write_distance_columns(log.get(), distances);
     log.check();
   }

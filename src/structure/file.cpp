@@ -29,15 +29,14 @@ void close_checked(File& file, const std::string& path) {
   if (!closed) fail_on(path, stream_error(errno));
 }
 
-// What fopen(path, "w") would give a new file: 0666 less the process's umask.
-mode_t new_file_mode() {
-  static const mode_t mode = [] {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
+// What fopen(path, "w") would give a new file: 0666 less the process's umask. Read once
+// before main, while the process has one thread: the umask can only be read by setting it,
+// and a file another thread created in between would get the wrong mode.
+const mode_t new_file_mode = [] {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}();
 
 }  // namespace
 
@@ -74,7 +73,7 @@ WholeFile::WholeFile(const char* path) : path_(path) {
   const int fd = mkstemp(pattern.data());
   if (fd < 0) fail_on(path_, errno);
   temporary_ = pattern;
-  if (fchmod(fd, new_file_mode()) != 0) {
+  if (fchmod(fd, new_file_mode) != 0) {
     const int error = errno;
     ::close(fd);
     fail_on(path_, error);
@@ -86,6 +85,7 @@ WholeFile::WholeFile(const char* path) : path_(path) {
     fail_on(path_, error);
   }
   file_.reset(f);
+  std::setvbuf(f, nullptr, _IONBF, 0);
 }
 
 WholeFile::~WholeFile() {
@@ -94,16 +94,47 @@ WholeFile::~WholeFile() {
   std::remove(temporary_.c_str());
 }
 
+void WholeFile::close() { close_checked(file_, path_); }
+
 void WholeFile::commit() {
-  close_checked(file_, path_);
+  if (file_ != nullptr) close();
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail_on(path_, errno);
   temporary_.clear();
 }
 
+long OutputFile::length() const { return std::ftell(file_.get()); }
+
+void OutputFile::cut_back_to(long length) {
+  if (std::fflush(file_.get()) == 0 && length >= 0) {
+    if (ftruncate(fileno(file_.get()), length) != 0) return;
+    std::fseek(file_.get(), length, SEEK_SET);
+  }
+}
+
+void write_checked(std::FILE* file, const std::string& path, const char* bytes, size_t length) {
+  errno = 0;
+  if (length > 0 && std::fwrite(bytes, 1, length, file) != length) fail_on(path, stream_error(errno));
+}
+
+void ByteBuffer::append(const char* bytes, size_t length) {
+  char* out = room(length);
+  if (length > 0) std::memcpy(out, bytes, length);
+  size_ += length;
+}
+
+void ByteBuffer::grow(size_t bytes) {
+  size_t capacity = capacity_ < 4096 ? 4096 : capacity_;
+  while (capacity - size_ < bytes) capacity *= 2;
+  if (capacity_ == 0 && bytes > capacity / 2) capacity = bytes;  // a first reserve() takes what it asks
+  std::unique_ptr<char[]> data(new char[capacity]);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
 void BufferedWriter::flush() {
   const size_t length = static_cast<size_t>(out_ - buffer_.get());
-  errno = 0;
-  if (length > 0 && std::fwrite(buffer_.get(), 1, length, file_) != length) fail_on(path_, stream_error(errno));
+  write_checked(file_, path_, buffer_.get(), length);
   out_ = buffer_.get();
 }
 

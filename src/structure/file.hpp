@@ -30,6 +30,10 @@ class OutputFile {
   const std::string& path() const { return path_; }
   void check() const;
   void close();
+  // The bytes written so far, and the file cut back to the first `length` of them (unchecked:
+  // only a run that is already stopping for a failure of its own does that).
+  long length() const;
+  void cut_back_to(long length);
 
  private:
   std::string path_;
@@ -39,7 +43,8 @@ class OutputFile {
 // A file written whole (a PDB file): built under a hidden temporary name in the same folder
 // (".<name>.XXXXXX") and renamed onto its name only once complete and closed, so that no
 // half-written file ever stands under the final name. If the run stops first, the temporary
-// file is removed. Every stop names the final path.
+// file is removed. Every stop names the final path. The stream is unbuffered: what is written
+// to it comes in large pieces, each passed to the system at once.
 class WholeFile {
  public:
   explicit WholeFile(const char* path);
@@ -48,11 +53,45 @@ class WholeFile {
   ~WholeFile();
   std::FILE* get() const { return file_.get(); }
   const std::string& path() const { return path_; }
+  // Closes the temporary file, checked; commit() closes it if still open and renames it. A
+  // file made on one thread may be closed there and committed on another.
+  void close();
   void commit();
 
  private:
   std::string path_, temporary_;
   File file_;
+};
+
+// length bytes to file, checked: a short write stops the run with the " (EE)" line for path.
+void write_checked(std::FILE* file, const std::string& path, const char* bytes, size_t length);
+
+// Bytes made in memory to be written later in one piece (a pose file, a run of export
+// blocks). It grows as needed and keeps its room from one use to the next, uninitialised.
+class ByteBuffer {
+ public:
+  // Where the next bytes go, with room for at least `bytes` of them.
+  char* room(size_t bytes) {
+    if (capacity_ - size_ < bytes) grow(bytes);
+    return data_.get() + size_;
+  }
+  // What was written at room() ends at end.
+  void advance_to(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void append(const char* bytes, size_t length);
+  // Room for `bytes` in all, at once: one allocation where growing would take several.
+  void reserve(size_t bytes) {
+    if (capacity_ < bytes) grow(bytes - size_);
+  }
+  void clear() { size_ = 0; }
+  char* data() { return data_.get(); }
+  const char* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  void grow(size_t bytes);
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
 };
 
 // Records formatted straight into one buffer, one checked fwrite per full buffer: a -z run

@@ -74,6 +74,18 @@ char* put_standard_record(char* out, const char serial[6], const Atom& atom, con
 }  // namespace
 
 void serial_text(int ordinal, char out[12]) {
+  // "%5d" by hand for the serials nearly every file has: snprintf would be a third of the time
+  // of a record.
+  if (ordinal >= 0 && ordinal <= 99999) {
+    int rest = ordinal, k = 4;
+    do {
+      out[k--] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    while (k >= 0) out[k--] = ' ';
+    out[5] = '\0';
+    return;
+  }
   if (!put_hybrid36(out, ordinal)) std::snprintf(out, 12, "%5d", ordinal);
 }
 
@@ -88,19 +100,25 @@ bool is_pdb_charge(const char* text) {
   return std::isdigit(static_cast<unsigned char>(text[0])) && (text[1] == '+' || text[1] == '-') && text[2] == '\0';
 }
 
+namespace {
+
+// Columns 77-80 hold an element and a charge or nothing: what some inputs keep there (a
+// docking program's partial charge, "-0.15") would make PDB readers refuse the file. Returns
+// the atom itself, or scratch holding it with those texts cleared.
+const Atom& pdb_columns_only(const Atom& atom, Atom& scratch) {
+  if (is_pdb_element(atom.element) && is_pdb_charge(atom.charge)) return atom;
+  scratch = atom;
+  if (!is_pdb_element(scratch.element)) scratch.element[0] = '\0';
+  if (!is_pdb_charge(scratch.charge)) scratch.charge[0] = '\0';
+  return scratch;
+}
+
+}  // namespace
+
 char* put_atom_record(char* out, const Atom& atom_as_read, const char* residue_name, int residue_number,
                       const char* segment_name, float x, float y, float z) {
-  // Columns 77-80 hold an element and a charge or nothing: what some inputs keep there (a
-  // docking program's partial charge, "-0.15") would make PDB readers refuse the file.
-  const Atom* kept = &atom_as_read;
   Atom cleared;
-  if (!is_pdb_element(atom_as_read.element) || !is_pdb_charge(atom_as_read.charge)) {
-    cleared = atom_as_read;
-    if (!is_pdb_element(cleared.element)) cleared.element[0] = '\0';
-    if (!is_pdb_charge(cleared.charge)) cleared.charge[0] = '\0';
-    kept = &cleared;
-  }
-  const Atom& atom = *kept;
+  const Atom& atom = pdb_columns_only(atom_as_read, cleared);
   char serial[12];
   serial_text(atom.ordinal, serial);
   if (char* end = put_standard_record(out, serial, atom, residue_name, residue_number, segment_name, x, y, z))
@@ -118,14 +136,16 @@ char* put_atom_record(char* out, const Atom& atom_as_read, const char* residue_n
 
 namespace {
 
-// The records of one molecule, serials from first_serial on and chains through the renaming
-// (none when it is null).
-void put_records(BufferedWriter& writer, const Molecule& molecule, int first_serial, const char* chain_names) {
+// Calls record(i, atom, residue name, residue number, segment name) for the records of one
+// molecule in file order, i counting from 0 as the coordinate block does; serials run from
+// first_serial on and chains go through the renaming (none when it is null).
+template <class Record>
+void for_each_record(const Molecule& molecule, int first_serial, const char* chain_names, Record record) {
   int i = 0;
   for (const Segment& segment : molecule.segments) {
     for (const Residue& residue : segment.residues) {
       for (const Atom& atom : residue.atoms) {
-        const Atom* record = &atom;
+        const Atom* written = &atom;
         const char* segment_name = segment.name;
         Atom renamed;
         char renamed_segment[2] = {};
@@ -142,17 +162,24 @@ void put_records(BufferedWriter& writer, const Molecule& molecule, int first_ser
               segment_name = renamed_segment;
             }
           }
-          record = &renamed;
+          written = &renamed;
         }
         // The residue name each record was read with: a residue is a run of one number, and
         // insertion residues (52, 52A, 52B) share it while their names differ.
-        writer.advance_to(put_atom_record(writer.room(pdb_record_room), *record, molecule.residue_names[i],
-                                          residue.number, segment_name, molecule.coords[0][i], molecule.coords[1][i],
-                                          molecule.coords[2][i]));
+        record(i, *written, molecule.residue_names[i], residue.number, segment_name);
         ++i;
       }
     }
   }
+}
+
+void put_records(BufferedWriter& writer, const Molecule& molecule, int first_serial, const char* chain_names) {
+  for_each_record(molecule, first_serial, chain_names,
+                  [&](int i, const Atom& atom, const char* residue_name, int residue_number, const char* segment_name) {
+                    writer.advance_to(put_atom_record(writer.room(pdb_record_room), atom, residue_name, residue_number,
+                                                      segment_name, molecule.coords[0][i], molecule.coords[1][i],
+                                                      molecule.coords[2][i]));
+                  });
 }
 
 void put_line(BufferedWriter& writer, const std::string& line) {
@@ -220,6 +247,116 @@ void write_complex_pdb(const char* path, const Molecule& receptor, const Molecul
   put_line(writer, "END\n");
   writer.flush();
   file.commit();
+}
+
+}  // namespace ruvo
+
+namespace ruvo {
+
+namespace {
+
+constexpr size_t standard_record_length = 81;
+
+void set_text(char* field, size_t size, const char* text) {
+  size_t k = 0;
+  for (; k + 1 < size && text[k] != '\0'; ++k) field[k] = text[k];
+  for (; k < size; ++k) field[k] = '\0';
+}
+
+// x, y and z into the columns of a fixed-layout record at line; false when one needs more
+// than its 8 columns, with nothing promised about the line.
+inline bool put_coordinates(char* line, const CoordinateBlock& coords, int i) {
+  return put_coordinate_columns(line + 30, coords[0][i]) && put_coordinate_columns(line + 38, coords[1][i]) &&
+         put_coordinate_columns(line + 46, coords[2][i]);
+}
+
+}  // namespace
+
+PoseFileTemplate::PoseFileTemplate(const Molecule& molecule) { build(nullptr, molecule, 1, nullptr); }
+
+PoseFileTemplate::PoseFileTemplate(const Molecule& receptor, const Molecule& ligand, const ChainRenaming& renaming) {
+  build(&receptor, ligand, receptor.atom_count + 1, &renaming);
+}
+
+void PoseFileTemplate::build(const Molecule* receptor, const Molecule& moving, int first_serial,
+                             const ChainRenaming* renaming) {
+  ByteBuffer bytes;
+  if (receptor != nullptr) {
+    for (const std::string& remark : renaming->remarks) bytes.append(remark.data(), remark.size());
+    for_each_record(*receptor, 1, nullptr,
+                    [&](int i, const Atom& atom, const char* residue_name, int residue_number, const char* segment_name) {
+                      bytes.advance_to(put_atom_record(bytes.room(pdb_record_room), atom, residue_name, residue_number,
+                                                       segment_name, receptor->coords[0][i], receptor->coords[1][i],
+                                                       receptor->coords[2][i]));
+                    });
+    bytes.append(complex_separator, std::strlen(complex_separator));
+  }
+  prefix_length_ = bytes.size();
+  records_.resize(static_cast<size_t>(moving.atom_count));
+  all_fixed_ = true;
+  for_each_record(moving, first_serial, renaming != nullptr ? renaming->chain : nullptr,
+                  [&](int i, const Atom& atom_as_read, const char* residue_name, int residue_number,
+                      const char* segment_name) {
+                    Atom cleared;
+                    const Atom& atom = pdb_columns_only(atom_as_read, cleared);
+                    MovingRecord& record = records_[static_cast<size_t>(i)];
+                    record.atom = atom;
+                    set_text(record.residue_name, sizeof record.residue_name, residue_name);
+                    set_text(record.segment_name, sizeof record.segment_name, segment_name);
+                    record.residue_number = residue_number;
+                    // Coordinates of zero always fit their columns: what decides the layout
+                    // is every other field.
+                    char serial[12];
+                    serial_text(atom.ordinal, serial);
+                    char* line = bytes.room(pdb_record_room);
+                    record.fixed = put_standard_record(line, serial, atom, residue_name, residue_number, segment_name,
+                                                       0, 0, 0) != nullptr;
+                    if (!record.fixed) std::memset(line, ' ', standard_record_length);
+                    all_fixed_ = all_fixed_ && record.fixed;
+                    bytes.advance_to(line + standard_record_length);
+                  });
+  bytes.append("END\n", 4);
+  whole_.assign(bytes.data(), bytes.size());
+}
+
+void PoseFileTemplate::format(const CoordinateBlock& coords, PoseFileBytes& out) const {
+  const int count = static_cast<int>(records_.size());
+  if (all_fixed_) {
+    // The bytes of the last file made from this template differ from this one's in the
+    // coordinate columns only.
+    if (out.layout != this) {
+      out.bytes.clear();
+      out.bytes.append(whole_.data(), whole_.size());
+      out.layout = this;
+    }
+    char* line = out.bytes.data() + prefix_length_;
+    int i = 0;
+    while (i < count && put_coordinates(line, coords, i)) {
+      ++i;
+      line += standard_record_length;
+    }
+    if (i == count) return;
+  }
+  // A record whose fields or coordinates widen it: each record on its own, the fixed ones
+  // from the template and the others from the record writer.
+  out.layout = nullptr;
+  out.bytes.clear();
+  out.bytes.append(whole_.data(), prefix_length_);
+  const char* lines = whole_.data() + prefix_length_;
+  for (int i = 0; i < count; ++i) {
+    const MovingRecord& record = records_[static_cast<size_t>(i)];
+    char* line = out.bytes.room(pdb_record_room);
+    if (record.fixed) {
+      std::memcpy(line, lines + static_cast<size_t>(i) * standard_record_length, standard_record_length);
+      if (put_coordinates(line, coords, i)) {
+        out.bytes.advance_to(line + standard_record_length);
+        continue;
+      }
+    }
+    out.bytes.advance_to(put_atom_record(line, record.atom, record.residue_name, record.residue_number,
+                                         record.segment_name, coords[0][i], coords[1][i], coords[2][i]));
+  }
+  out.bytes.append("END\n", 4);
 }
 
 }  // namespace ruvo

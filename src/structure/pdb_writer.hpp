@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "structure/file.hpp"
 #include "structure/molecule.hpp"
 
 namespace ruvo {
@@ -59,5 +60,44 @@ ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& li
 // with their chains renamed, END; serials run on from the receptor into the ligand.
 void write_complex_pdb(const char* path, const Molecule& receptor, const Molecule& ligand,
                        const ChainRenaming& renaming);
+
+class PoseFileTemplate;
+
+// The bytes of one file made from a PoseFileTemplate, kept from one file to the next.
+struct PoseFileBytes {
+  ByteBuffer bytes;
+  const PoseFileTemplate* layout = nullptr;  // the template whose records these are, when only coordinates differ
+};
+
+// The file write_pdb writes of a molecule (or write_complex_pdb of a receptor and ligand),
+// for the moving molecule in position after position: every record is formatted once, so
+// that each file is those bytes with the moving atoms' 24 coordinate columns written in, as
+// in a pose file only the coordinates change. Byte for byte what the two writers give, for
+// any coordinates: a record that would widen goes to the record writer. It holds copies of
+// what it needs, and one template may serve many threads at once.
+class PoseFileTemplate {
+ public:
+  explicit PoseFileTemplate(const Molecule& molecule);
+  PoseFileTemplate(const Molecule& receptor, const Molecule& ligand, const ChainRenaming& renaming);
+
+  // The file with point i of coords for the moving molecule's atom i (in file order), in out.
+  void format(const CoordinateBlock& coords, PoseFileBytes& out) const;
+
+ private:
+  struct MovingRecord {
+    Atom atom;  // serial and chain as written
+    char residue_name[5];
+    char segment_name[5];
+    int residue_number;
+    bool fixed;  // written in the fixed layout whenever its coordinates fit their columns
+  };
+
+  void build(const Molecule* receptor, const Molecule& moving, int first_serial, const ChainRenaming* renaming);
+
+  std::string whole_;  // the receptor part, one fixed-layout line per moving atom, END
+  size_t prefix_length_ = 0;
+  std::vector<MovingRecord> records_;
+  bool all_fixed_ = true;
+};
 
 }  // namespace ruvo

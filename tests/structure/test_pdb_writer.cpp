@@ -380,4 +380,71 @@ TEST(WriteComplexPdb, RenamedChainIsNoLongerTheSegmentOfTheReceptor) {
   EXPECT_EQ(ligand_side.ordinals, std::vector<int>{3});
 }
 
+TEST(SerialText, DecimalAsSnprintfUpTo99999) {
+  for (int ordinal = 0; ordinal <= 99999; ++ordinal) {
+    char text[12], reference[12];
+    serial_text(ordinal, text);
+    std::snprintf(reference, sizeof reference, "%5d", ordinal);
+    ASSERT_STREQ(text, reference);
+  }
+}
+
+namespace {
+
+// Records of every layout: fixed ones with 1- to 4-character names, and records that widen
+// whatever their coordinates (a 5-digit residue number, an occupancy beyond its columns).
+const char* const template_fixture =
+    "ATOM      1  N   SER A   1      10.125  -3.500  22.750  1.00 15.20      PROA N  \n"
+    "ATOM      2  CA  SER A   1      10.250  -3.375  22.625  1.00 15.80      PROA C  \n"
+    "ATOM      3 HD21 ASN A   2      11.500  -1.500  21.000  1.00116.50      PROA H  \n"
+    "ATOM      4  CA  GLY B12345      12.000  -1.000  20.000  0.50 18.00      PROB C  \n"
+    "ATOM      5  OG1ATHR B  12      12.000  -1.000  20.000  0.50 18.00      PROB O1-\n"
+    "ATOM      6  CA  TIP3   1      11.900  10.210  69.250123456.0  0.00      TIP3 O  \n"
+    "ATOM      7  CA  ALA    2       1.900   0.210   9.250  1.00  0.00      TIP3 C  \n";
+
+// Coordinates of a pose: most fit their columns, halfway cases and negative zeros included;
+// now and then one widens its field or is not a number.
+void random_pose(std::mt19937_64& random, CoordinateBlock& coords, bool widen) {
+  const float awkward[] = {-1000.0f, 10000.0f, 123456.5f, -0.0f, -0.0004f, 0.0625f, -999.9995f, 9999.9995f,
+                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  for (int axis = 0; axis < 3; ++axis)
+    for (int i = 0; i < coords.size(); ++i)
+      coords[axis][i] = static_cast<float>(static_cast<int64_t>(random() % 2000001) - 1000000) / 1024.0f;
+  if (widen) coords[random() % 3][random() % coords.size()] = awkward[random() % std::size(awkward)];
+}
+
+}  // namespace
+
+// Each file made from the template, with one set of bytes reused across files and templates,
+// against write_pdb and write_complex_pdb of the same coordinates.
+TEST(PoseFileTemplate, ByteIdenticalToTheWritersForAnyCoordinates) {
+  Molecule mixed, fixed, receptor;
+  read_pdb(write_fixture("template_mixed.pdb", template_fixture).c_str(), mixed);
+  read_pdb(write_fixture("template_fixed.pdb", std::string(template_fixture, 3 * 81)).c_str(), fixed);
+  read_pdb(write_fixture("template_receptor.pdb", three_atoms).c_str(), receptor);
+  const ChainRenaming renaming = ligand_chain_renaming(receptor, mixed);
+  ASSERT_FALSE(renaming.remarks.empty());
+  const PoseFileTemplate mixed_file(mixed), fixed_file(fixed), complex_file(receptor, mixed, renaming);
+  const std::string out = ::testing::TempDir() + "template_reference.pdb";
+  std::mt19937_64 random(11);
+  PoseFileBytes bytes;
+  for (int k = 0; k < 600; ++k) {
+    SCOPED_TRACE(k);
+    const int which = static_cast<int>(random() % 3);
+    Molecule& molecule = which == 1 ? fixed : mixed;
+    random_pose(random, molecule.coords, random() % 4 == 0);
+    if (which == 0) {
+      mixed_file.format(mixed.coords, bytes);
+      write_pdb(out.c_str(), mixed);
+    } else if (which == 1) {
+      fixed_file.format(fixed.coords, bytes);
+      write_pdb(out.c_str(), fixed);
+    } else {
+      complex_file.format(mixed.coords, bytes);
+      write_complex_pdb(out.c_str(), receptor, mixed, renaming);
+    }
+    ASSERT_EQ(std::string(bytes.bytes.data(), bytes.bytes.size()), read_file(out));
+  }
+}
+
 }  // namespace ruvo

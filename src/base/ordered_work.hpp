@@ -1,0 +1,175 @@
+// OrderedWork: tasks run on worker threads and taken back by the caller in the order started.
+#pragma once
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/fatal.hpp"
+
+namespace ruvo {
+
+// The caller fills the slot of each task (next), starts it, and takes the tasks back one by one
+// in the order they were started, so that what it does with them (a log line, a rename, bytes
+// appended to a file) happens exactly as with one thread. At most `window` tasks are started
+// and not taken; each slot is reused once its task is taken.
+//
+// A task that throws FatalError or runs out of memory fails: take() rethrows that on the
+// caller's thread when it comes to it, so the failure reported is the first in task order
+// whichever worker met its own first. Tasks not yet begun when one fails are skipped; only
+// tasks after the failed one can be skipped, and the caller stops at the failure.
+//
+// With no worker the caller's thread runs each task in start() (failures simply propagate)
+// and the window is one task: one thread does everything in order, as it always did.
+template <class Task>
+class OrderedWork {
+ public:
+  using Run = std::function<void(Task& task, int worker)>;
+
+  OrderedWork(int workers, int window, Run run)
+      : run_(std::move(run)), slot_count_(static_cast<size_t>(window > workers ? window : workers > 0 ? workers : 1)),
+        slots_(new Slot[slot_count_]) {
+    if (workers > 0) start_workers(workers);
+    capacity_ = threads_.empty() ? 1 : static_cast<long>(slot_count_);
+  }
+  OrderedWork(const OrderedWork&) = delete;
+  OrderedWork& operator=(const OrderedWork&) = delete;
+
+  // The workers finish what was started (bar what follows a failure) before they are joined,
+  // so that a run stopped by a signal or a failure of its own still ends each begun task.
+  ~OrderedWork() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    task_ready_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  int workers() const { return static_cast<int>(threads_.size()); }
+  long started() const { return started_; }
+  long taken() const { return taken_; }
+  bool full() const { return started_ - taken_ >= capacity_; }
+  bool failed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failed_;
+  }
+
+  // The slot of the next task, for the caller to fill before start(); not while full().
+  Task& next() { return slot(started_).task; }
+
+  void start() {
+    Slot& s = slot(started_);
+    if (threads_.empty()) {
+      run_(s.task, 0);
+      s.done = true;
+      ++started_;
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      s.done = false;
+      s.failure.reset();
+      s.out_of_memory = false;
+      ++started_;
+    }
+    task_ready_.notify_one();
+  }
+
+  // The oldest task not yet taken, once it is done; rethrows its failure, after which the same
+  // task is still the oldest. Not when every started task is taken.
+  Task& take() {
+    Slot& s = slot(taken_);
+    if (!threads_.empty()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      task_done_.wait(lock, [&s] { return s.done; });
+      if (s.failure) throw FatalError(*s.failure);
+      if (s.out_of_memory) throw std::bad_alloc();
+    }
+    ++taken_;
+    return s.task;
+  }
+
+  // The oldest task not yet taken, as it stands: the one whose failure take() just rethrew.
+  Task& oldest() { return slot(taken_).task; }
+
+ private:
+  struct Slot {
+    Task task{};
+    bool done = false;
+    std::optional<FatalError> failure;
+    bool out_of_memory = false;
+  };
+
+  Slot& slot(long index) { return slots_[static_cast<size_t>(index) % slot_count_]; }
+
+  // SIGINT and SIGTERM stay with the caller's thread, the only one that looks at the flag
+  // their handler sets: a worker never takes the signal, and its writes are never cut short.
+  void start_workers(int workers) {
+    sigset_t interrupts, previous;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+    threads_.reserve(static_cast<size_t>(workers));
+    try {
+      for (int w = 0; w < workers; ++w) threads_.emplace_back(&OrderedWork::work, this, w);
+    } catch (const std::system_error&) {
+      // The system gives no more threads: the run goes on with those it gave.
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  void work(int worker) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      task_ready_.wait(lock, [this] { return claimed_ < started_ || closing_; });
+      if (claimed_ == started_) return;
+      Slot& s = slot(claimed_++);
+      if (failed_) {
+        s.done = true;
+        task_done_.notify_all();
+        continue;
+      }
+      lock.unlock();
+      std::optional<FatalError> failure;
+      bool out_of_memory = false;
+      try {
+        run_(s.task, worker);
+      } catch (const FatalError& e) {
+        failure.emplace(e);
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+      }
+      lock.lock();
+      if (failure || out_of_memory) failed_ = true;
+      s.failure = std::move(failure);
+      s.out_of_memory = out_of_memory;
+      s.done = true;
+      task_done_.notify_all();
+    }
+  }
+
+  Run run_;
+  size_t slot_count_;
+  std::unique_ptr<Slot[]> slots_;
+  std::vector<std::thread> threads_;
+  long capacity_ = 1;
+  // started_ and taken_ are the caller's; workers read started_ under the lock.
+  long started_ = 0, taken_ = 0, claimed_ = 0;
+  bool failed_ = false, closing_ = false;
+  std::mutex mutex_;
+  std::condition_variable task_ready_, task_done_;
+};
+
+}  // namespace ruvo
