@@ -343,16 +343,16 @@ def detector_catches_a_fetch():
 if __name__ == "__main__":
     if len(sys.argv) != 5:
         stop(__doc__)
-    ruvo, examples, shared, build = (os.path.abspath(a) for a in sys.argv[1:])
+    ruvo, examples, data, build = (os.path.abspath(a) for a in sys.argv[1:])
     if not os.access(CHROMIUM, os.X_OK):
         stop(CHROMIUM + " is missing: `make deps` installs the chromium package")
     try:
         import PIL  # noqa: F401
     except ImportError:
         stop("python3-pil is missing for " + sys.executable + ": `make deps` installs the python3-pil package")
-    large = os.path.join(shared, "zdock-bm4-1KXQ")
-    if not os.path.isdir(large):
-        stop("%s is missing: the 54,000-pose run needs the shared data beside the repository" % large)
+    large = os.path.join(data, "zdock-1kxq")
+    if not os.path.exists(os.path.join(large, "1KXQ.zd3.0.2.fg.fixed.out")):
+        stop("%s holds no 1KXQ.zd3.0.2.fg.fixed.out: the 54,000-pose run is part of the repository" % large)
     scratch = tempfile.mkdtemp(prefix="report-in-browser-", dir=os.environ.get("TEST_TMPDIR") or None)
 
     detector_catches_a_fetch()
