@@ -2,10 +2,10 @@
 """Run reports of real runs opened in headless Chromium: the numbers of the page against the logs,
 nothing requested outside the file, and a screenshot that is neither blank nor cut.
 
-Usage: report_in_browser.py RUVO EXAMPLES SHARED_DATA BUILD_DIR
+Usage: report_in_browser.py RUVO EXAMPLES TEST_DATA BUILD_DIR
 
 Runs the bundled example (membrane geometry with clusters; restraints with whole complexes) and
-the 54,000 poses of zdock-bm4-1KXQ under SHARED_DATA. Keeps the bundled example's screenshot as
+the 54,000 poses of zdock-1kxq under TEST_DATA. Keeps the bundled example's screenshot as
 BUILD_DIR/report-example.png. Needs Debian's chromium and python3-pil: `make deps` installs both.
 """
 import json
