@@ -66,6 +66,14 @@ void OutputFile::close() { close_checked(file_, path_); }
 WholeFile::WholeFile(const char* path) : path_(path) {
   // An empty name has no folder to put a temporary file in: it fails as opening it would.
   if (path_.empty()) fail_on(path_, ENOENT);
+  // What stands under the name and is no regular file (/dev/null, a pipe, a terminal) is
+  // written into as it is: renaming over it would replace the device or the pipe itself.
+  struct stat status;
+  if (stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    file_ = open_or_die(path, "w");
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    return;
+  }
   const size_t slash = path_.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -98,6 +106,7 @@ void WholeFile::close() { close_checked(file_, path_); }
 
 void WholeFile::commit() {
   if (file_ != nullptr) close();
+  if (temporary_.empty()) return;  // written in place
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail_on(path_, errno);
   temporary_.clear();
 }

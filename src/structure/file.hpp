@@ -43,7 +43,8 @@ class OutputFile {
 // A file written whole (a PDB file): built under a hidden temporary name in the same folder
 // (".<name>.XXXXXX") and renamed onto its name only once complete and closed, so that no
 // half-written file ever stands under the final name. If the run stops first, the temporary
-// file is removed. Every stop names the final path. The stream is unbuffered: what is written
+// file is removed. Every stop names the final path. A name that stands for no regular file
+// (/dev/null, a named pipe) is written into as it is. The stream is unbuffered: what is written
 // to it comes in large pieces, each passed to the system at once.
 class WholeFile {
  public:

@@ -1,5 +1,6 @@
 // write_pdb: the record layout, where the values come from, and byte identity with printf.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "base/fatal.hpp"
 #include "structure/molecule.hpp"
@@ -63,6 +65,26 @@ TEST(WritePdb, RecordsInFileOrderThenEnd) {
       "ATOM      4              0       0.000   0.000   0.000  0.00  0.00              \n"
       "END\n";
   EXPECT_EQ(read_file(out), expected);
+}
+
+// A name that is no regular file is written into, not replaced: renaming a finished file over
+// /dev/null (as root) would turn the device into a file for everyone.
+TEST(WritePdb, SpecialFilesAreWrittenIntoNotReplaced) {
+  Molecule m;
+  read_pdb(write_fixture("special.pdb", three_atoms).c_str(), m);
+  const std::string pipe = ::testing::TempDir() + "special_pipe";
+  std::remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = read_file(pipe); });
+  write_pdb(pipe.c_str(), m);
+  reader.join();
+  struct stat status;
+  ASSERT_EQ(stat(pipe.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(received.substr(0, 6), "ATOM  ");
+  EXPECT_EQ(received.substr(received.size() - 4), "END\n");
+  std::remove(pipe.c_str());
 }
 
 TEST(WritePdb, CoordinatesComeFromTheBlockOnly) {
