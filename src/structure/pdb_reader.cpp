@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 
 #include "base/fatal.hpp"
 #include "structure/file.hpp"
@@ -452,12 +453,24 @@ void scan_record(const char* line, size_t length, PdbRecordFields& r) {
   std::memcpy(r.charge, &charge, sizeof r.charge);
 }
 
+// Whether the piece_room bytes at p hold a newline, a word at a time (exact for "any").
+bool has_newline(const char* p) {
+  uint64_t found = 0;
+  for (size_t i = 0; i < piece_room; i += 8) {
+    const uint64_t word = load_word(p + i) ^ (low_bits * '\n');
+    found |= (word - low_bits) & ~word;
+  }
+  return (found & high_bits) != 0;
+}
+
 // The pieces fgets(buffer, pdb_line_buffer, file) returns, one after another, from blocks read
 // whole. A piece's text ends at its first NUL byte, as the C string fgets leaves does. Pieces
 // are scanned where they lie: the byte after a piece's text may be set to NUL while it is.
 class Pieces {
  public:
-  explicit Pieces(std::FILE* file) : file_(file), buffer_(new char[block_size + block_padding]) {}
+  explicit Pieces(std::FILE* file)
+      : file_(file),
+        buffer_(static_cast<char*>(::operator new(block_headroom + block_size + block_padding, block_alignment))) {}
 
   // Bytes of the file in the pieces returned so far.
   size_t consumed() const { return consumed_; }
@@ -467,8 +480,15 @@ class Pieces {
     if (begin_ == end_) return false;
     char* const start = buffer_.get() + begin_;
     const size_t room = end_ - begin_ < piece_room ? end_ - begin_ : piece_room;
-    const void* newline = std::memchr(start, '\n', room);
-    const size_t size = newline != nullptr ? static_cast<size_t>(static_cast<const char*>(newline) - start) + 1 : room;
+    size_t size = room;
+    // An 80-column line comes as two pieces, its 80 characters and then its newline alone: the
+    // piece that starts with the newline, and the piece that has none, are found without memchr.
+    if (start[0] == '\n') {
+      size = 1;
+    } else if (room < piece_room || has_newline(start)) {
+      const void* newline = std::memchr(start, '\n', room);
+      if (newline != nullptr) size = static_cast<size_t>(static_cast<const char*>(newline) - start) + 1;
+    }
     begin_ += size;
     consumed_ += size;
     piece = start;
@@ -481,22 +501,32 @@ class Pieces {
   }
 
  private:
+  // The bytes left of the last block (part of a piece) go just before the new block, which is
+  // read to the same aligned place every time.
   void refill() {
     const size_t rest = end_ - begin_;
-    std::memmove(buffer_.get(), buffer_.get() + begin_, rest);
-    begin_ = 0;
-    end_ = rest;
-    const size_t wanted = block_size - rest;
-    const size_t got = std::fread(buffer_.get() + rest, 1, wanted, file_);
+    std::memmove(buffer_.get() + block_headroom - rest, buffer_.get() + begin_, rest);
+    begin_ = block_headroom - rest;
+    end_ = block_headroom;
+    const size_t got = std::fread(buffer_.get() + block_headroom, 1, block_size, file_);
     end_ += got;
     // fread comes back short only at the end of the file or on an error, where fgets stops too.
-    if (got < wanted) at_end_ = true;
+    if (got < block_size) at_end_ = true;
     std::memset(buffer_.get() + end_, 0, block_padding);
-    has_nul_ = std::memchr(buffer_.get(), '\0', end_) != nullptr;
+    has_nul_ = std::memchr(buffer_.get() + begin_, '\0', end_ - begin_) != nullptr;
   }
 
+  // The kernel copies a block into memory at a fraction of the speed when the memory does not
+  // start on a cache line (six times slower on the machine of bench/README.md).
+  static constexpr std::align_val_t block_alignment{64};
+  static constexpr size_t block_headroom = 128;
+  static_assert(block_headroom >= piece_room && block_headroom % 64 == 0);
+  struct BlockFree {
+    void operator()(char* p) const { ::operator delete(p, block_alignment); }
+  };
+
   std::FILE* file_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char, BlockFree> buffer_;
   size_t begin_ = 0, end_ = 0, consumed_ = 0;
   bool at_end_ = false;
   bool has_nul_ = false;
@@ -539,11 +569,16 @@ class Columns {
 
  private:
   void grow(size_t bytes_read) {
-    size_t wanted = capacity_ == 0 ? 1024 : capacity_ + capacity_ / 2;
-    if (file_size_ > 0 && count_ > 0 && bytes_read > 0) {
-      const double per_byte = static_cast<double>(count_) / static_cast<double>(bytes_read);
-      const size_t expected = static_cast<size_t>(per_byte * static_cast<double>(file_size_) * 1.02) + 64;
-      if (expected > wanted) wanted = expected;
+    size_t wanted = capacity_ + capacity_ / 2;
+    if (capacity_ == 0) {
+      // At first about one record per 80-column line of a small file, 1024 of a large one.
+      wanted = 1024;
+      if (file_size_ > 0 && file_size_ / 80 + 16 < 1024) wanted = static_cast<size_t>(file_size_ / 80) + 16;
+    } else if (file_size_ > 0 && bytes_read > 0) {
+      // Then as many as the whole file holds at the rate of the records so far, and a little more.
+      const double expected =
+          static_cast<double>(count_) / static_cast<double>(bytes_read) * static_cast<double>(file_size_) * 1.02 + 64;
+      if (expected > static_cast<double>(wanted)) wanted = static_cast<size_t>(expected);
     }
     resize(wanted);
   }
