@@ -23,8 +23,6 @@ inline uint32_t bits(float f) {
   return b;
 }
 
-inline std::string at(const char* what, size_t i) { return std::string(what) + " " + std::to_string(i); }
-
 inline std::string show(const char* bytes, size_t size) {
   std::string text;
   for (size_t k = 0; k < size; ++k) {
@@ -35,60 +33,72 @@ inline std::string show(const char* bytes, size_t size) {
   return text;
 }
 
-inline std::string compare_bytes(const std::string& where, const char* a, const char* b, size_t size) {
+// Each comparison names its place only when it finds a difference: `where` makes the name.
+template <class Where>
+std::string compare_bytes(Where where, const char* a, const char* b, size_t size) {
   if (std::memcmp(a, b, size) == 0) return "";
-  return where + ": " + show(a, size) + " | " + show(b, size);
+  return where() + ": " + show(a, size) + " | " + show(b, size);
 }
 
-inline std::string compare_float(const std::string& where, float a, float b) {
+template <class Where>
+std::string compare_float(Where where, float a, float b) {
   if (bits(a) == bits(b)) return "";
   char text[96];
   std::snprintf(text, sizeof text, ": %.9g (%08x) | %.9g (%08x)", a, bits(a), b, bits(b));
-  return where + text;
+  return where() + text;
 }
 
-inline std::string compare_int(const std::string& where, long a, long b) {
+template <class Where>
+std::string compare_int(Where where, long a, long b) {
   if (a == b) return "";
-  return where + ": " + std::to_string(a) + " | " + std::to_string(b);
+  return where() + ": " + std::to_string(a) + " | " + std::to_string(b);
+}
+
+inline auto named(std::string name) {
+  return [name = std::move(name)] { return name; };
 }
 
 template <class T>
 std::string compare_vector(const char* name, const std::vector<T>& a, const std::vector<T>& b) {
-  std::string d = compare_int(std::string(name) + " size", static_cast<long>(a.size()), static_cast<long>(b.size()));
+  std::string d = compare_int(named(std::string(name) + " size"), static_cast<long>(a.size()), static_cast<long>(b.size()));
   for (size_t i = 0; d.empty() && i < a.size(); ++i) {
+    auto where = [&] { return std::string(name) + " " + std::to_string(i); };
     if constexpr (std::is_same_v<T, float>)
-      d = compare_float(at(name, i), a[i], b[i]);
+      d = compare_float(where, a[i], b[i]);
     else
-      d = compare_int(at(name, i), static_cast<long>(a[i]), static_cast<long>(b[i]));
+      d = compare_int(where, static_cast<long>(a[i]), static_cast<long>(b[i]));
   }
   return d;
 }
 
 template <int Width>
 std::string compare_text(const char* name, const TextColumn<Width>& a, const TextColumn<Width>& b) {
-  std::string d = compare_int(std::string(name) + " size", static_cast<long>(a.size()), static_cast<long>(b.size()));
-  for (size_t i = 0; d.empty() && i < a.size(); ++i) d = compare_bytes(at(name, i), a[i], b[i], Width);
+  std::string d = compare_int(named(std::string(name) + " size"), static_cast<long>(a.size()), static_cast<long>(b.size()));
+  for (size_t i = 0; d.empty() && i < a.size(); ++i)
+    d = compare_bytes([&] { return std::string(name) + " " + std::to_string(i); }, a[i], b[i], Width);
   return d;
 }
 
-inline std::string compare_atoms(const std::string& where, const Atom& a, const Atom& b) {
+template <class Where>
+std::string compare_atoms(Where where, const Atom& a, const Atom& b) {
   std::string d;
   auto check = [&](std::string difference) {
     if (d.empty()) d = std::move(difference);
   };
-  check(compare_int(where + " ordinal", a.ordinal, b.ordinal));
-  check(compare_bytes(where + " name", a.name, b.name, sizeof a.name));
-  check(compare_float(where + " x", a.x, b.x));
-  check(compare_float(where + " y", a.y, b.y));
-  check(compare_float(where + " z", a.z, b.z));
-  check(compare_bytes(where + " serial", a.serial, b.serial, sizeof a.serial));
-  check(compare_bytes(where + " element", a.element, b.element, sizeof a.element));
-  check(compare_bytes(where + " charge", a.charge, b.charge, sizeof a.charge));
-  check(compare_int(where + " chain_id", a.chain_id, b.chain_id));
-  check(compare_int(where + " alt_loc", a.alt_loc, b.alt_loc));
-  check(compare_int(where + " insertion_code", a.insertion_code, b.insertion_code));
-  check(compare_float(where + " temperature_factor", a.temperature_factor, b.temperature_factor));
-  check(compare_float(where + " occupancy", a.occupancy, b.occupancy));
+  auto field = [&](const char* name) { return [&where, name] { return where() + " " + name; }; };
+  check(compare_int(field("ordinal"), a.ordinal, b.ordinal));
+  check(compare_bytes(field("name"), a.name, b.name, sizeof a.name));
+  check(compare_float(field("x"), a.x, b.x));
+  check(compare_float(field("y"), a.y, b.y));
+  check(compare_float(field("z"), a.z, b.z));
+  check(compare_bytes(field("serial"), a.serial, b.serial, sizeof a.serial));
+  check(compare_bytes(field("element"), a.element, b.element, sizeof a.element));
+  check(compare_bytes(field("charge"), a.charge, b.charge, sizeof a.charge));
+  check(compare_int(field("chain_id"), a.chain_id, b.chain_id));
+  check(compare_int(field("alt_loc"), a.alt_loc, b.alt_loc));
+  check(compare_int(field("insertion_code"), a.insertion_code, b.insertion_code));
+  check(compare_float(field("temperature_factor"), a.temperature_factor, b.temperature_factor));
+  check(compare_float(field("occupancy"), a.occupancy, b.occupancy));
   return d;
 }
 
@@ -101,8 +111,8 @@ inline std::string molecule_difference(const Molecule& a, const Molecule& b) {
   auto check = [&](std::string difference) {
     if (d.empty()) d = std::move(difference);
   };
-  check(compare_int("atom_count", a.atom_count, b.atom_count));
-  check(compare_int("segment_count", a.segment_count, b.segment_count));
+  check(compare_int(named("atom_count"), a.atom_count, b.atom_count));
+  check(compare_int(named("segment_count"), a.segment_count, b.segment_count));
   check(compare_vector("segment_atom_counts", a.segment_atom_counts, b.segment_atom_counts));
   check(compare_vector("segment_residue_counts", a.segment_residue_counts, b.segment_residue_counts));
   check(compare_vector("xs", a.xs, b.xs));
@@ -121,29 +131,35 @@ inline std::string molecule_difference(const Molecule& a, const Molecule& b) {
   check(compare_vector("temperature_factors", a.temperature_factors, b.temperature_factors));
   check(compare_vector("occupancies", a.occupancies, b.occupancies));
   check(compare_vector("residue_numbers", a.residue_numbers, b.residue_numbers));
-  check(compare_int("coords size", a.coords.size(), b.coords.size()));
+  check(compare_int(named("coords size"), a.coords.size(), b.coords.size()));
   for (int axis = 0; d.empty() && axis < 3; ++axis)
     for (int i = 0; d.empty() && i < a.coords.size(); ++i)
-      check(compare_float(at(axis == 0 ? "coords x" : axis == 1 ? "coords y" : "coords z", static_cast<size_t>(i)),
+      check(compare_float([&] { return "coords row " + std::to_string(axis) + " " + std::to_string(i); },
                           a.coords[axis][i], b.coords[axis][i]));
-  check(compare_int("segments size", static_cast<long>(a.segments.size()), static_cast<long>(b.segments.size())));
+  check(compare_int(named("segments size"), static_cast<long>(a.segments.size()), static_cast<long>(b.segments.size())));
   for (size_t s = 0; d.empty() && s < a.segments.size(); ++s) {
     const Segment &sa = a.segments[s], &sb = b.segments[s];
-    const std::string segment = at("segment", s);
-    check(compare_int(segment + " atom_count", sa.atom_count, sb.atom_count));
-    check(compare_bytes(segment + " name", sa.name, sb.name, sizeof sa.name));
-    check(compare_int(segment + " residue_count", sa.residue_count, sb.residue_count));
-    check(compare_int(segment + " residues size", static_cast<long>(sa.residues.size()),
+    auto segment = [&](const char* field) {
+      return [&s, field] { return "segment " + std::to_string(s) + " " + field; };
+    };
+    check(compare_int(segment("atom_count"), sa.atom_count, sb.atom_count));
+    check(compare_bytes(segment("name"), sa.name, sb.name, sizeof sa.name));
+    check(compare_int(segment("residue_count"), sa.residue_count, sb.residue_count));
+    check(compare_int(segment("residues size"), static_cast<long>(sa.residues.size()),
                       static_cast<long>(sb.residues.size())));
     for (size_t r = 0; d.empty() && r < sa.residues.size(); ++r) {
       const Residue &ra = sa.residues[r], &rb = sb.residues[r];
-      const std::string residue = segment + " " + at("residue", r);
-      check(compare_int(residue + " atom_count", ra.atom_count, rb.atom_count));
-      check(compare_bytes(residue + " name", ra.name, rb.name, sizeof ra.name));
-      check(compare_int(residue + " number", ra.number, rb.number));
-      check(compare_int(residue + " atoms size", static_cast<long>(ra.atoms.size()), static_cast<long>(rb.atoms.size())));
+      auto residue = [&](const char* field) {
+        return [&s, &r, field] { return "segment " + std::to_string(s) + " residue " + std::to_string(r) + " " + field; };
+      };
+      check(compare_int(residue("atom_count"), ra.atom_count, rb.atom_count));
+      check(compare_bytes(residue("name"), ra.name, rb.name, sizeof ra.name));
+      check(compare_int(residue("number"), ra.number, rb.number));
+      check(compare_int(residue("atoms size"), static_cast<long>(ra.atoms.size()), static_cast<long>(rb.atoms.size())));
       for (size_t k = 0; d.empty() && k < ra.atoms.size(); ++k)
-        check(compare_atoms(residue + " " + at("atom", k), ra.atoms[k], rb.atoms[k]));
+        check(compare_atoms(
+            [&] { return "segment " + std::to_string(s) + " residue " + std::to_string(r) + " atom " + std::to_string(k); },
+            ra.atoms[k], rb.atoms[k]));
     }
   }
   return d;

@@ -1,11 +1,13 @@
 // read_pdb: the record scan, line pieces, the hierarchy and the refusals; read_pdb against read_pdb_reference.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -381,6 +383,10 @@ TEST(ReadPdbAgainstReference, AwkwardRecords) {
       {"occupancy ending in column 61", with(s, 55, "   1.005.00")},
       {"z ending in column 60", with(s, 47, "        1.000")},
       {"z ending past column 60", with(s, 47, "           1.0002.00")},
+      // The same off the standard columns (a tab in column 28), where the numbers are scanned one by one.
+      {"occupancy touching a temperature factor, off the columns", with(with(s, 28, "\t"), 55, "  1.00100.00")},
+      {"occupancy ending in column 61, off the columns", with(with(s, 28, "\t"), 55, "   1.005.00")},
+      {"z ending past column 60, off the columns", with(with(s, 28, "\t"), 47, "           1.0002.00")},
       {"inf and nan", with(s, 31, "     inf    -inf     nan  nan(1)  NaN")},
       {"infinity", with(s, 31, "infinity")},
       {"hexadecimal floats", with(with(s, 31, "  0x1p4 0x1.8p1    0X10"), 55, "   0x1")},
@@ -456,6 +462,51 @@ TEST(ReadPdbAgainstReference, LinesCutAtEveryLength) {
       EXPECT_EQ(readers_difference_on(piece + "\n" + standard), "");
     }
   }
+}
+
+// The file is read in blocks of 256 KiB: lines of every length from none to two pieces and a
+// half, records or not, with NULs and carriage returns, land on the blocks' edges anywhere. And
+// the same text from a pipe, which fread fills as it comes.
+TEST(ReadPdbAgainstReference, PiecesAcrossBlocksAndFromAPipe) {
+  std::mt19937 random(81);
+  std::string text;
+  while (text.size() < 1200 * 1024) {
+    std::string line = random() % 4 == 0 ? "REMARK" : standard.substr(0, 80);
+    const size_t length = random() % 200;
+    while (line.size() < length) line += static_cast<char>("0123456789 .-AB\r"[random() % 16]);
+    line.resize(length);
+    if (random() % 50 == 0 && !line.empty()) line[random() % line.size()] = '\0';
+    text += line + "\n";
+  }
+  EXPECT_EQ(readers_difference_on(text), "");
+
+  // Long lines of records and a NUL starting at every distance before the first block's end.
+  const std::string tail = standard.substr(0, 80) + standard.substr(0, 80) + std::string(90, '7') + "\n" +
+                           standard + std::string("ATOM  \0 x\n", 10) + standard.substr(0, 79);
+  for (size_t before = 0; before <= 170; ++before) {
+    SCOPED_TRACE(before);
+    std::string filler;
+    const size_t start = 256 * 1024 - before;
+    while (filler.size() + 40 < start) filler += "REMARK" + std::string(33, ' ') + "\n";
+    filler += std::string(start - filler.size() - 1, 'R') + "\n";
+    EXPECT_EQ(readers_difference_on(filler + tail), "");
+  }
+
+  const std::string fifo = ::testing::TempDir() + "pieces.fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto from_pipe = [&](auto reader) {
+    std::thread writer([&] {
+      std::FILE* out = std::fopen(fifo.c_str(), "w");
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    });
+    ReadOutcome outcome = read_outcome(reader, fifo.c_str());
+    writer.join();
+    return outcome;
+  };
+  EXPECT_EQ(outcome_difference(from_pipe(read_pdb), from_pipe(read_pdb_reference)), "");
+  std::remove(fifo.c_str());
 }
 
 // Coordinates, occupancies and temperature factors of every shape the columns hold, a file of
