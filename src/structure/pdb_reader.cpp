@@ -30,7 +30,7 @@ namespace {
 // The file is read in blocks and cut into the pieces fgets would return from a buffer of
 // pdb_line_buffer bytes: up to and including a newline, at most piece_room bytes.
 constexpr size_t piece_room = pdb_line_buffer - 1;
-constexpr size_t block_size = 256 * 1024;
+constexpr size_t block_size = 64 * 1024;
 // Zero bytes kept after the last piece of a block: the scan reads whole words, up to 7 bytes
 // past a piece's text, and a record's NUL goes just after it.
 constexpr size_t block_padding = 128;
@@ -240,17 +240,20 @@ bool standard_columns(const char* line, size_t length, PdbRecordFields& r, char&
 }
 
 // Two characters of a number in its columns, what they can be and what they are worth: each
-// entry of pair_table is a value (0-99) and, from bit 8, a PairKind.
+// entry of pair_table is a value (0-99) and, from bit 8, a PairKind. Only characters from ' ' to
+// '9' (blank, '-', '.', digits among them) can be part of such a number, so the table holds those
+// pairs alone, and one more entry for every other pair.
 enum PairKind : uint16_t { not_a_pair, blank_blank, blank_digit, digit_digit, minus_digit, blank_minus };
+constexpr unsigned pair_characters = '9' - ' ' + 1;
 struct PairTable {
-  uint16_t entry[65536];
+  uint16_t entry[pair_characters * pair_characters + 1];
 };
 constexpr PairTable make_pair_table() {
   PairTable table{};
-  auto digit = [](int c) { return c >= '0' && c <= '9'; };
-  for (int first = 0; first < 256; ++first)
-    for (int second = 0; second < 256; ++second) {
-      int kind = not_a_pair, value = 0;
+  auto digit = [](unsigned c) { return c >= '0' && c <= '9'; };
+  for (unsigned first = ' '; first <= '9'; ++first)
+    for (unsigned second = ' '; second <= '9'; ++second) {
+      unsigned kind = not_a_pair, value = 0;
       if (first == ' ' && second == ' ') {
         kind = blank_blank;
       } else if (first == ' ' && digit(second)) {
@@ -262,14 +265,17 @@ constexpr PairTable make_pair_table() {
       } else if (first == ' ' && second == '-') {
         kind = blank_minus;
       }
-      table.entry[first | second << 8] = static_cast<uint16_t>(value | kind << 8);
+      table.entry[(first - ' ') + pair_characters * (second - ' ')] = static_cast<uint16_t>(value | kind << 8);
     }
   return table;
 }
 constexpr PairTable pair_table = make_pair_table();
 
 uint16_t pair_at(const char* p) {
-  return pair_table.entry[static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8];
+  const unsigned first = static_cast<unsigned char>(p[0]) - unsigned{' '};
+  const unsigned second = static_cast<unsigned char>(p[1]) - unsigned{' '};
+  const bool inside = first < pair_characters && second < pair_characters;
+  return pair_table.entry[inside ? first + pair_characters * second : pair_characters * pair_characters];
 }
 
 // "%8.3f" filling its 8 columns: a right-aligned integer of up to 4 characters with an optional
