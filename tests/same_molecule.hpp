@@ -1,5 +1,5 @@
-// The first difference between two molecules, every column, the coordinate block and the hierarchy, floats by their bits.
-// Shared by the reader's tests and the fuzz target that holds read_pdb to read_pdb_reference.
+// The first difference between two molecules (columns, coordinate block, hierarchy), floats compared by their bits.
+// Shared by the reader's tests, the benchmark and the fuzz target that hold read_pdb to read_pdb_reference.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,8 @@ inline auto named(std::string name) {
 
 template <class T>
 std::string compare_vector(const char* name, const std::vector<T>& a, const std::vector<T>& b) {
-  std::string d = compare_int(named(std::string(name) + " size"), static_cast<long>(a.size()), static_cast<long>(b.size()));
+  std::string d =
+      compare_int(named(std::string(name) + " size"), static_cast<long>(a.size()), static_cast<long>(b.size()));
   for (size_t i = 0; d.empty() && i < a.size(); ++i) {
     auto where = [&] { return std::string(name) + " " + std::to_string(i); };
     if constexpr (std::is_same_v<T, float>)
@@ -73,7 +74,8 @@ std::string compare_vector(const char* name, const std::vector<T>& a, const std:
 
 template <int Width>
 std::string compare_text(const char* name, const TextColumn<Width>& a, const TextColumn<Width>& b) {
-  std::string d = compare_int(named(std::string(name) + " size"), static_cast<long>(a.size()), static_cast<long>(b.size()));
+  std::string d =
+      compare_int(named(std::string(name) + " size"), static_cast<long>(a.size()), static_cast<long>(b.size()));
   for (size_t i = 0; d.empty() && i < a.size(); ++i)
     d = compare_bytes([&] { return std::string(name) + " " + std::to_string(i); }, a[i], b[i], Width);
   return d;
@@ -136,7 +138,8 @@ inline std::string molecule_difference(const Molecule& a, const Molecule& b) {
     for (int i = 0; d.empty() && i < a.coords.size(); ++i)
       check(compare_float([&] { return "coords row " + std::to_string(axis) + " " + std::to_string(i); },
                           a.coords[axis][i], b.coords[axis][i]));
-  check(compare_int(named("segments size"), static_cast<long>(a.segments.size()), static_cast<long>(b.segments.size())));
+  check(
+      compare_int(named("segments size"), static_cast<long>(a.segments.size()), static_cast<long>(b.segments.size())));
   for (size_t s = 0; d.empty() && s < a.segments.size(); ++s) {
     const Segment &sa = a.segments[s], &sb = b.segments[s];
     auto segment = [&](const char* field) {
@@ -150,7 +153,8 @@ inline std::string molecule_difference(const Molecule& a, const Molecule& b) {
     for (size_t r = 0; d.empty() && r < sa.residues.size(); ++r) {
       const Residue &ra = sa.residues[r], &rb = sb.residues[r];
       auto residue = [&](const char* field) {
-        return [&s, &r, field] { return "segment " + std::to_string(s) + " residue " + std::to_string(r) + " " + field; };
+        return
+            [&s, &r, field] { return "segment " + std::to_string(s) + " residue " + std::to_string(r) + " " + field; };
       };
       check(compare_int(residue("atom_count"), ra.atom_count, rb.atom_count));
       check(compare_bytes(residue("name"), ra.name, rb.name, sizeof ra.name));
@@ -158,7 +162,9 @@ inline std::string molecule_difference(const Molecule& a, const Molecule& b) {
       check(compare_int(residue("atoms size"), static_cast<long>(ra.atoms.size()), static_cast<long>(rb.atoms.size())));
       for (size_t k = 0; d.empty() && k < ra.atoms.size(); ++k)
         check(compare_atoms(
-            [&] { return "segment " + std::to_string(s) + " residue " + std::to_string(r) + " atom " + std::to_string(k); },
+            [&] {
+              return "segment " + std::to_string(s) + " residue " + std::to_string(r) + " atom " + std::to_string(k);
+            },
             ra.atoms[k], rb.atoms[k]));
     }
   }
@@ -190,7 +196,8 @@ ReadOutcome read_outcome(Reader reader, const char* path) {
 
 // "" when both readers read the same molecule or stopped with the same status, stream and message.
 inline std::string outcome_difference(const ReadOutcome& a, const ReadOutcome& b) {
-  if (a.stopped != b.stopped) return a.stopped ? "only the first stopped: " + a.message : "only the second stopped: " + b.message;
+  if (a.stopped != b.stopped)
+    return a.stopped ? "only the first stopped: " + a.message : "only the second stopped: " + b.message;
   if (a.stopped) {
     if (a.status != b.status || a.stream != b.stream || a.message != b.message)
       return "different stops: " + std::to_string(a.status) + " " + a.message + " | " + std::to_string(b.status) + " " +
