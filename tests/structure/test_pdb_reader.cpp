@@ -481,7 +481,7 @@ TEST(ReadPdbAgainstReference, LinesCutAtEveryLength) {
   }
 }
 
-// The file is read in blocks of 256 KiB: lines of every length from none to two pieces and a
+// The file is read in blocks (of 64 KiB): lines of every length from none to two pieces and a
 // half, records or not, with NULs and carriage returns, land on the blocks' edges anywhere. And
 // the same text from a pipe, which fread fills as it comes.
 TEST(ReadPdbAgainstReference, PiecesAcrossBlocksAndFromAPipe) {
@@ -497,7 +497,8 @@ TEST(ReadPdbAgainstReference, PiecesAcrossBlocksAndFromAPipe) {
   }
   EXPECT_EQ(readers_difference_on(text), "");
 
-  // Long lines of records and a NUL starting at every distance before the first block's end.
+  // Long lines of records and a NUL starting at every distance before a block's end (256 KiB is
+  // one for any block size that divides it).
   const std::string tail = standard.substr(0, 80) + standard.substr(0, 80) + std::string(90, '7') + "\n" +
                            standard + std::string("ATOM  \0 x\n", 10) + standard.substr(0, 79);
   for (size_t before = 0; before <= 170; ++before) {
