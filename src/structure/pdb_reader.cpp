@@ -169,7 +169,7 @@ Conversion take_float(const char*& p, const char* end, int width, float& out) {
 bool standard_columns(const char* line, size_t length, PdbRecordFields& r, char& after_residue_name) {
   if (length < 27) return false;
   // A blank other than ' ' (a tab, a carriage return) goes to the step-by-step scan: any byte
-  // below ' ' in columns 1-27, found a word at a time (exact for "any"; bytes 28-32 set high).
+  // below ' ' in columns 1-27, found a word at a time (exact for "any"; columns 28-32 count as 0xFF).
   uint64_t controls = 0;
   for (int i = 0; i < 32; i += 8) {
     const uint64_t word = load_word(line + i) | (i == 24 ? ~uint64_t{0} << 24 : 0);
@@ -185,7 +185,7 @@ bool standard_columns(const char* line, size_t length, PdbRecordFields& r, char&
   // Name and alternate location; the scan of the residue name then starts at column 18.
   int name = 0, name_end = 0;
   char alt_loc = ' ';
-  bool alternate_form = line[12] == ' ' && line[16] != ' ';
+  const bool alternate_form = line[12] == ' ' && line[16] != ' ';
   if (alternate_form) {
     name = 13, name_end = 16;
     while (name < name_end && line[name] == ' ') ++name;
