@@ -461,6 +461,7 @@ void scan_record(const char* line, size_t length, PdbRecordFields& r) {
 
 // Whether the piece_room bytes at p hold a newline, a word at a time (exact for "any").
 bool has_newline(const char* p) {
+  static_assert(piece_room % 8 == 0);
   uint64_t found = 0;
   for (size_t i = 0; i < piece_room; i += 8) {
     const uint64_t word = load_word(p + i) ^ (low_bits * '\n');
