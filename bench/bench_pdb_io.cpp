@@ -1,8 +1,10 @@
-// read_pdb and write_pdb on a 200,000-atom file, against fprintf of the same records and one fwrite.
+// read_pdb against its sscanf reference and against cat; write_pdb against fprintf and one fwrite; 200,000 atoms.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,10 @@
 #include "structure/pdb_reader.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
+#include "structure/pdb_scan.hpp"
 #include "structure/pdb_writer.hpp"
 #include "reference_pdb.hpp"
+#include "same_molecule.hpp"
 
 namespace ruvo::bench {
 
@@ -47,17 +51,52 @@ void count_atoms(benchmark::State& state, size_t bytes_per_iteration) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes_per_iteration));
 }
 
-void BM_read_pdb(benchmark::State& state) {
+// read_pdb, or the sscanf reader it is held to; the fast one first checked, untimed, to read the
+// file exactly as the reference does (it skips itself if not).
+template <void (*reader)(const char*, Molecule&)>
+void BM_read(benchmark::State& state) {
   const std::string path = input_path(large_file);
   const size_t bytes = read_whole_file(path.c_str()).size();
+  if (reader != read_pdb_reference) {
+    Molecule fast, reference;
+    reader(path.c_str(), fast);
+    read_pdb_reference(path.c_str(), reference);
+    const std::string difference = molecule_difference(fast, reference);
+    if (!difference.empty()) {
+      state.SkipWithError(("read_pdb differs from read_pdb_reference: " + difference).c_str());
+      return;
+    }
+  }
   int atoms = 0;
   for (auto _ : state) {
     Molecule m;
-    read_pdb(path.c_str(), m);
+    reader(path.c_str(), m);
     atoms = m.atom_count;
     benchmark::DoNotOptimize(m.coords[0]);
   }
   state.SetItemsProcessed(state.iterations() * atoms);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+// What `cat large.pdb > /dev/null` does, without starting a process: the file read in cat's
+// 128 KiB blocks into its page-aligned buffer (writing them to the null device costs nothing,
+// and is left out). The floor of any reader of the file.
+void BM_read_cat(benchmark::State& state) {
+  const std::string path = input_path(large_file);
+  constexpr size_t block_size = 128 * 1024;
+  constexpr std::align_val_t page{4096};
+  char* const block = static_cast<char*>(::operator new(block_size, page));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    bytes = 0;
+    ssize_t got;
+    while ((got = ::read(fd, block, block_size)) > 0) bytes += static_cast<size_t>(got);
+    ::close(fd);
+    benchmark::DoNotOptimize(block);
+  }
+  ::operator delete(block, page);
+  state.SetItemsProcessed(state.iterations() * large_molecule().atom_count);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
@@ -125,7 +164,9 @@ void BM_format_records(benchmark::State& state) {
   count_atoms(state, written);
 }
 
-BENCHMARK(BM_read_pdb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read<read_pdb>)->Name("BM_read_pdb")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read<read_pdb_reference>)->Name("BM_read_pdb_reference")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read_cat)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_write_pdb)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_write_fprintf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_write_fwrite)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -65,6 +65,10 @@ def main():
         if fast in runs and slow in runs:
             print("%-56s %6.1fx" % (what, runs[fast]["items_per_second"] / runs[slow]["items_per_second"]))
 
+    ratio("BM_read_pdb", "BM_read_pdb_reference", "read_pdb atoms/s over its sscanf reference")
+    if "BM_read_pdb" in runs and "BM_read_cat" in runs:
+        print("%-56s %6.1fx" % ("read_pdb time over reading the file in-process (BM_read_cat)",
+                                seconds(runs["BM_read_pdb"]) / seconds(runs["BM_read_cat"])))
     ratio("BM_write_pdb", "BM_write_fprintf", "write_pdb atoms/s over fprintf of the same records")
     ratio("BM_write_fwrite", "BM_write_pdb", "one fwrite of the same bytes (the floor) over write_pdb")
     ratio("BM_format_put_atom_record", "BM_format_snprintf", "formatting alone: put_atom_record over snprintf")

@@ -21,7 +21,7 @@ case "$seconds$jobs" in *[!0-9]*) echo "$0: seconds and jobs must be whole numbe
 [ "$jobs" -ge 1 ] || jobs=1
 
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(fuzz_read_pdb fuzz_read_docking_output fuzz_read_distance_constraints fuzz_read_structure_list
+targets=(fuzz_read_pdb fuzz_pdb_readers fuzz_read_docking_output fuzz_read_distance_constraints fuzz_read_structure_list
          fuzz_select_atoms fuzz_parse_options fuzz_wildcard)
 run_dir=$build/fuzz-run
 

@@ -17,6 +17,8 @@ class TextColumn {
     data_.resize(at + Width, '\0');
     for (int k = 0; k < Width - 1 && text[k] != '\0'; ++k) data_[at + k] = text[k];
   }
+  // n entries, those added empty: a reader that knows how many records come writes them in place.
+  void resize(size_t n) { data_.resize(n * Width, '\0'); }
   char* operator[](size_t i) { return data_.data() + i * Width; }
   const char* operator[](size_t i) const { return data_.data() + i * Width; }
   size_t size() const { return data_.size() / Width; }

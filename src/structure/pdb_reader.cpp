@@ -1,139 +1,626 @@
-// read_pdb: ATOM and HETATM records into a Molecule, then the segment/residue/atom hierarchy.
+// read_pdb: ATOM and HETATM records into a Molecule by a hand scan that gives what the sscanf scan gives.
 #include "structure/pdb_reader.hpp"
 
-#include <cctype>
+#include <sys/stat.h>
+
+#include <bit>
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
 
 #include "base/fatal.hpp"
 #include "structure/file.hpp"
+#include "structure/pdb_scan.hpp"
 
 namespace ruvo {
 
 namespace {
 
-// Up to z, fields are found by blanks and maximum widths, not by columns; users' files rely
-// on it (touching coordinates are split by the widths). The character after a 3-character
-// residue name is kept: when it is not a blank it is the name's fourth character.
-constexpr const char* record_format = "%*6s%5s%*c%4s%c%3s%c%c%4d%c %8f%8f%8f%n";
-// What is left of the record format once the serial, the name and the alternate location are known.
-constexpr const char* serial_format = "%*6s%5s";
-constexpr const char* after_alt_loc_format = "%3s%c%c%4d%c %8f%8f%8f%n";
-constexpr const char* occupancy_format = "%6f%n";
-constexpr const char* temperature_factor_format = "%6f";
+// Three ways through a record, each giving what scan_pdb_record gives: a record in the standard
+// columns is read by its columns (standard_columns, standard_numbers); any other is scanned
+// conversion by conversion as the sscanf format reads it (scan_to_z, scan_occupancy); and a
+// number that scan does not take on (an exponent, hexadecimal, inf) sends the record, or its
+// occupancy, to scan_pdb_record itself.
 
-// Columns (1-based) where the fields after the coordinates end or stand.
+// The file is read in blocks and cut into the pieces fgets would return from a buffer of
+// pdb_line_buffer bytes: up to and including a newline, at most piece_room bytes.
+constexpr size_t piece_room = pdb_line_buffer - 1;
+constexpr size_t block_size = 64 * 1024;
+// Zero bytes kept after the last piece of a block: the scan reads whole words, up to 7 bytes
+// past a piece's text, and a record's NUL goes just after it.
+constexpr size_t block_padding = 128;
+
 constexpr int occupancy_last_column = 60;
 constexpr int segment_column = 73, element_column = 77, charge_column = 79;
 
-bool is_record(const char* piece) {
-  return std::strncmp(piece, "ATOM  ", 6) == 0 || std::strncmp(piece, "HETATM", 6) == 0;
+// isspace of the C locale, the blanks sscanf skips and stops at. Records holding bytes outside
+// ASCII, the only ones whose class a locale could change, go to sscanf whole.
+struct BlankTable {
+  bool blank[256];
+};
+constexpr BlankTable make_blank_table() {
+  BlankTable table{};
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table.blank[c] = true;
+  return table;
+}
+constexpr BlankTable blank_table = make_blank_table();
+
+bool is_blank(char c) { return blank_table.blank[static_cast<unsigned char>(c)]; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool ends_number(char c) { return is_blank(c) || c == '-' || c == '+'; }
+
+// Eight bytes as one word, the first byte lowest.
+uint64_t load_word(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+constexpr uint64_t low_bits = 0x0101010101010101u, high_bits = 0x8080808080808080u;
+
+// The first n (0-8) of the 8 bytes at p, the others zero, in a word kept in memory order: a text
+// field is stored with one write of its whole width. Stored a byte at a time, the field would
+// be read back (into the columns) before the bytes had left the store queue, and a wide read of
+// many narrow writes waits for all of them.
+uint64_t leading_bytes(const char* p, size_t n) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  uint64_t keep = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+  if constexpr (std::endian::native == std::endian::big) keep = __builtin_bswap64(keep);
+  return word & keep;
 }
 
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The sign put on by its bit, not by a branch that coordinates of random sign would mislead:
+// -0.000 is -0 as strtof reads it.
+float with_sign(float magnitude, int negative) {
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) | (static_cast<uint32_t>(negative) << 31));
+}
 
-struct RecordFields {
-  char serial[6] = {};
-  char name[5] = {};
-  char alt_loc = '\0';
-  char residue_name[5] = {};
-  char chain_id = '\0';
-  int residue_number = 0;
-  char insertion_code = '\0';
-  float x = 0, y = 0, z = 0;
-  float occupancy = 0;
-  float temperature_factor = 0;
-  char segment_id[5] = {};
-  char element[3] = {};
-  char charge[3] = {};
+// How a conversion went: its field set, the scan stopped there as sscanf stops (at the end of
+// the text), or a text the hand scan does not take on, which goes to sscanf.
+enum Conversion { converted, stopped, unsure };
+
+// %Ns: blanks skipped, then up to `width` characters that are neither blank nor the end.
+Conversion take_word(const char*& p, int width, char* out) {
+  while (is_blank(*p)) ++p;
+  if (*p == '\0') return stopped;
+  int k = 0;
+  for (; k < width && *p != '\0' && !is_blank(*p); ++k) {
+    if (out != nullptr) out[k] = *p;
+    ++p;
+  }
+  return converted;
+}
+
+// %c: the next character, blank or not.
+Conversion take_char(const char*& p, char* out) {
+  if (*p == '\0') return stopped;
+  if (out != nullptr) *out = *p;
+  ++p;
+  return converted;
+}
+
+// %Nd with at least one digit; a lone or doubled sign goes to sscanf.
+Conversion take_int(const char*& p, int width, int& out) {
+  while (is_blank(*p)) ++p;
+  if (*p == '\0') return stopped;
+  const char* q = p;
+  const char* const limit = p + width;
+  const bool negative = *q == '-';
+  if (*q == '-' || *q == '+') ++q;
+  const char* const first_digit = q;
+  int value = 0;
+  while (q < limit && is_digit(*q)) value = value * 10 + (*q++ - '0');
+  if (q == first_digit) return unsure;
+  out = negative ? -value : value;
+  p = q;
+  return converted;
+}
+
+// Exact powers of ten as floats, for the numbers take_float reads.
+constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+
+// %Nf for the numbers PDB files hold: an optional '-', digits, and an optional '.' with more
+// digits, ended by the width, the end of the text (`end`) or a character that cannot go on a
+// number (a blank or a sign). Within 8 characters such a number rounds as strtof rounds it:
+// without a point it is an integer below 10^8, which converts to float correctly rounded; with
+// one, its at most 7 digits make an integer below 2^24, exact as a float like the power of ten,
+// and one float division of two exact values is correctly rounded. Everything else (exponents,
+// hexadecimal, inf and nan, '+' in front, ".5", a letter after the digits) goes to sscanf.
+Conversion take_float(const char*& p, const char* end, int width, float& out) {
+  while (p < end && is_blank(*p)) ++p;
+  if (p == end) return stopped;
+  const char* q = p;
+  const char* const limit = end - p < width ? end : p + width;
+  const bool negative = *q == '-';
+  if (negative) ++q;
+  const char* const first_digit = q;
+  int digits = 0;
+  while (q < limit && is_digit(*q)) digits = digits * 10 + (*q++ - '0');
+  if (q == first_digit) return unsure;
+  int decimals = -1;
+  if (q < limit && *q == '.') {
+    ++q;
+    decimals = 0;
+    while (q < limit && is_digit(*q)) {
+      digits = digits * 10 + (*q++ - '0');
+      ++decimals;
+    }
+  }
+  if (q < limit && !ends_number(*q)) return unsure;
+  const float value = decimals < 0 ? static_cast<float>(digits) : static_cast<float>(digits) / powers_of_ten[decimals];
+  out = with_sign(value, negative ? 1 : 0);
+  p = q;
+  return converted;
+}
+
+// Columns 1-27 of a record in the standard layout, taken where they stand: a right-aligned
+// serial in 7-11 and a blank 12; the name from 13 or 14 followed by blanks up to 17 (or four
+// characters in 13-16, or the alternate-location form); a right-aligned residue name in 18-20;
+// a right-aligned residue number in 23-26. Each condition makes the format read exactly these
+// columns; false, with nothing set, when one does not hold (then the format is followed step by
+// step). Only ' ' counts as a blank here: a record with other control characters in its first
+// 27 columns is left to the step-by-step scan.
+bool standard_columns(const char* line, size_t length, PdbRecordFields& r, char& after_residue_name) {
+  if (length < 27) return false;
+  // A blank other than ' ' (a tab, a carriage return) goes to the step-by-step scan: any byte
+  // below ' ' in columns 1-27, found a word at a time (exact for "any"; columns 28-32 count as 0xFF).
+  uint64_t controls = 0;
+  for (int i = 0; i < 32; i += 8) {
+    const uint64_t word = load_word(line + i) | (i == 24 ? ~uint64_t{0} << 24 : 0);
+    controls |= (word - low_bits * ' ') & ~word;
+  }
+  if ((controls & high_bits) != 0) return false;
+  // Serial: %*6s ends at column 5 ("ATOM") or 7 ("HETATM"), %5s takes the run before column 12.
+  if (line[11] != ' ' || line[10] == ' ') return false;
+  int serial = 10;
+  while (serial > 6 && line[serial - 1] != ' ') --serial;
+  for (int k = 6; k < serial; ++k)
+    if (line[k] != ' ') return false;
+  // Name and alternate location; the scan of the residue name then starts at column 18.
+  int name = 0, name_end = 0;
+  char alt_loc = ' ';
+  const bool alternate_form = line[12] == ' ' && line[16] != ' ';
+  if (alternate_form) {
+    name = 13, name_end = 16;
+    while (name < name_end && line[name] == ' ') ++name;
+    while (name_end > name && line[name_end - 1] == ' ') --name_end;
+    alt_loc = line[16];
+  } else {
+    name = line[12] != ' ' ? 12 : 13;
+    if (line[name] == ' ') return false;
+    name_end = name;
+    while (name_end < name + 4 && line[name_end] != ' ') ++name_end;
+    if (name_end == name + 4) {
+      alt_loc = line[16];
+    } else {
+      for (int k = name_end; k < 17; ++k)
+        if (line[k] != ' ') return false;
+    }
+  }
+  // Residue name: %3s takes the run that ends in column 20, %c column 21, %c the chain.
+  if (line[19] == ' ') return false;
+  int residue = 19;
+  while (residue > 17 && line[residue - 1] != ' ') --residue;
+  for (int k = 17; k < residue; ++k)
+    if (line[k] != ' ') return false;
+  if (residue != 17 && line[20] != ' ') return false;
+  // Residue number: %4d takes the run that ends in column 26, unless it could go on into 27.
+  if (!is_digit(line[25])) return false;
+  int digits = 25;
+  while (digits > 22 && is_digit(line[digits - 1])) --digits;
+  int number = digits;
+  const bool negative = number > 22 && line[number - 1] == '-';
+  if (negative) --number;
+  for (int k = 22; k < number; ++k)
+    if (line[k] != ' ') return false;
+  if (number != 22 && is_digit(line[26])) return false;
+  int value = 0;
+  for (int k = digits; k < 26; ++k) value = value * 10 + (line[k] - '0');
+
+  const uint64_t serial_text = leading_bytes(line + serial, static_cast<size_t>(11 - serial));
+  const uint64_t name_text = leading_bytes(line + name, static_cast<size_t>(name_end - name));
+  // A fourth residue-name character in column 21 (POPC, TIP3) is taken here with the others.
+  const size_t residue_length = static_cast<size_t>(20 - residue) + (residue == 17 && line[20] != ' ' ? 1 : 0);
+  const uint64_t residue_text = leading_bytes(line + residue, residue_length);
+  std::memcpy(r.serial, &serial_text, sizeof r.serial);
+  std::memcpy(r.name, &name_text, sizeof r.name);
+  r.alt_loc = alt_loc;
+  std::memcpy(r.residue_name, &residue_text, sizeof r.residue_name);
+  after_residue_name = line[20];
+  r.chain_id = line[21];
+  r.residue_number = negative ? -value : value;
+  r.insertion_code = line[26];
+  return true;
+}
+
+// Two characters of a number in its columns, what they can be and what they are worth: each
+// entry of pair_table is a value (0-99) and, from bit 8, a PairKind. Only characters from ' ' to
+// '9' (blank, '-', '.', digits among them) can be part of such a number, so the table holds those
+// pairs alone, and one more entry for every other pair.
+enum PairKind : uint16_t { not_a_pair, blank_blank, blank_digit, digit_digit, minus_digit, blank_minus };
+constexpr unsigned pair_characters = '9' - ' ' + 1;
+struct PairTable {
+  uint16_t entry[pair_characters * pair_characters + 1];
 };
+constexpr PairTable make_pair_table() {
+  PairTable table{};
+  auto digit = [](unsigned c) { return c >= '0' && c <= '9'; };
+  for (unsigned first = ' '; first <= '9'; ++first)
+    for (unsigned second = ' '; second <= '9'; ++second) {
+      unsigned kind = not_a_pair, value = 0;
+      if (first == ' ' && second == ' ') {
+        kind = blank_blank;
+      } else if (first == ' ' && digit(second)) {
+        kind = blank_digit, value = second - '0';
+      } else if (digit(first) && digit(second)) {
+        kind = digit_digit, value = (first - '0') * 10 + second - '0';
+      } else if (first == '-' && digit(second)) {
+        kind = minus_digit, value = second - '0';
+      } else if (first == ' ' && second == '-') {
+        kind = blank_minus;
+      }
+      table.entry[(first - ' ') + pair_characters * (second - ' ')] = static_cast<uint16_t>(value | kind << 8);
+    }
+  return table;
+}
+constexpr PairTable pair_table = make_pair_table();
 
-// The text of `width` columns from `column` (1-based), blanks trimmed from both ends; what the
-// line does not reach is empty.
-void take_columns(const char* line, size_t length, int column, int width, char* out) {
+uint16_t pair_at(const char* p) {
+  const unsigned first = static_cast<unsigned char>(p[0]) - unsigned{' '};
+  const unsigned second = static_cast<unsigned char>(p[1]) - unsigned{' '};
+  const bool inside = first < pair_characters && second < pair_characters;
+  return pair_table.entry[inside ? first + pair_characters * second : pair_characters * pair_characters];
+}
+
+// "%8.3f" filling its 8 columns: a right-aligned integer of up to 4 characters with an optional
+// '-', a point, 3 digits. By pairs of characters, with no branch per character.
+bool columns_8_3(const char* field, float& out) {
+  const uint16_t high = pair_at(field), low = pair_at(field + 2), tenths = pair_at(field + 5);
+  const int high_kind = high >> 8, low_kind = low >> 8;
+  // The low pairs that may follow each high pair: "   d", "  dd", " ddd", "dddd", "  -d", " -dd", "-ddd".
+  constexpr uint16_t low_after[] = {0, 1 << blank_digit | 1 << digit_digit | 1 << minus_digit, 1 << digit_digit,
+                                    1 << digit_digit, 1 << digit_digit, 1 << digit_digit};
+  const bool ok = ((low_after[high_kind] >> low_kind) & 1) != 0 && field[4] == '.' && (tenths >> 8) == digit_digit &&
+                  is_digit(field[7]);
+  const int negative = (high_kind == minus_digit) | (high_kind == blank_minus) | (low_kind == minus_digit);
+  const int digits = ((high & 0xFF) * 100 + (low & 0xFF)) * 1000 + (tenths & 0xFF) * 10 + (field[7] - '0');
+  out = with_sign(static_cast<float>(digits) / 1000.0f, negative);
+  return ok;
+}
+
+// "%6.2f" filling its 6 columns: a right-aligned integer of up to 3 characters with an optional
+// '-', a point, 2 digits.
+bool columns_6_2(const char* field, float& out) {
+  const char first = field[0];
+  const uint16_t low = pair_at(field + 1), hundredths = pair_at(field + 4);
+  const int low_kind = low >> 8;
+  const bool first_blank = first == ' ', first_minus = first == '-', first_digit = is_digit(first);
+  const bool ok = ((first_blank && (low_kind == blank_digit || low_kind == digit_digit || low_kind == minus_digit)) ||
+                   ((first_minus || first_digit) && low_kind == digit_digit)) &&
+                  field[3] == '.' && (hundredths >> 8) == digit_digit;
+  const int negative = first_minus | (low_kind == minus_digit);
+  const int digits = ((first_digit ? first - '0' : 0) * 100 + (low & 0xFF)) * 100 + (hundredths & 0xFF);
+  out = with_sign(static_cast<float>(digits) / 100.0f, negative);
+  return ok;
+}
+
+// x, y, z in columns 31-54 ("%8.3f" each), the occupancy in 55-60 and the temperature factor in
+// 61-66 ("%6.2f" each), read side by side instead of one after the other. The format reads the
+// same numbers when, besides, columns 28-30 are blank (the scan of x starts at column 28, after
+// the insertion code) and no number that leaves a blank in front is followed by a character
+// that would go on it: the scans of x, y, z and the temperature factor are bounded by their
+// widths only, the occupancy's by column 60. False, with nothing set, when that does not hold.
+bool standard_numbers(const char* line, size_t length, PdbRecordFields& r) {
+  if (length < 66) return false;
+  float x, y, z, occupancy, temperature_factor;
+  // All five are read, whatever the first ones gave, so that no branch waits on them.
+  const int numbers = columns_8_3(line + 30, x) + columns_8_3(line + 38, y) + columns_8_3(line + 46, z) +
+                      columns_6_2(line + 54, occupancy) + columns_6_2(line + 60, temperature_factor);
+  auto ended = [&](int column, int width) {
+    return line[column - width] != ' ' || line[column] == '\0' || ends_number(line[column]);
+  };
+  if (numbers != 5 || line[27] != ' ' || line[28] != ' ' || line[29] != ' ' || !ended(38, 8) || !ended(46, 8) ||
+      !ended(54, 8) || !ended(66, 6))
+    return false;
+  r.x = x;
+  r.y = y;
+  r.z = z;
+  r.occupancy = occupancy;
+  r.temperature_factor = temperature_factor;
+  return true;
+}
+
+// The record format up to z: "%*6s%5s%*c%4s%c%3s%c%c%4d%c %8f%8f%8f%n", or after the
+// alternate-location columns "%3s%c%c%4d%c %8f%8f%8f%n" from column 18, exactly as
+// scan_pdb_record chooses. z_end is where z ended, or -1 when the scan stopped before; false
+// when a number needs sscanf. Numbers in the standard columns come with the occupancy and the
+// temperature factor, and then numbers_done is set.
+bool scan_to_z(const char* line, size_t length, PdbRecordFields& r, char& after_residue_name, int& z_end,
+               bool& numbers_done) {
+  const char* p = line;
+  const char* const end = line + length;
+  z_end = -1;
+  numbers_done = false;
+  auto ok = [](Conversion c) { return c == converted; };
+  if (standard_columns(line, length, r, after_residue_name)) {
+    p = line + 27;
+    if (standard_numbers(line, length, r)) {
+      z_end = 54;
+      numbers_done = true;
+      return true;
+    }
+  } else {
+    if (length > 16 && is_blank(line[12]) && !is_blank(line[16])) {
+      if (ok(take_word(p, 6, nullptr))) take_word(p, 5, r.serial);
+      int first = 13, last = 15;
+      while (first <= last && is_blank(line[first])) ++first;
+      while (last >= first && is_blank(line[last])) --last;
+      for (int k = first; k <= last; ++k) r.name[k - first] = line[k];
+      r.alt_loc = line[16];
+      p = line + 17;
+    } else {
+      if (!ok(take_word(p, 6, nullptr)) || !ok(take_word(p, 5, r.serial)) || !ok(take_char(p, nullptr)) ||
+          !ok(take_word(p, 4, r.name)) || !ok(take_char(p, &r.alt_loc)))
+        return true;
+    }
+    if (!ok(take_word(p, 3, r.residue_name)) || !ok(take_char(p, &after_residue_name)) ||
+        !ok(take_char(p, &r.chain_id)))
+      return true;
+    switch (take_int(p, 4, r.residue_number)) {
+      case converted: break;
+      case stopped: return true;
+      case unsure: return false;
+    }
+    if (!ok(take_char(p, &r.insertion_code))) return true;
+  }
+  for (float* coordinate : {&r.x, &r.y, &r.z}) {
+    switch (take_float(p, end, 8, *coordinate)) {
+      case converted: break;
+      case stopped: return true;
+      case unsure: return false;
+    }
+  }
+  z_end = static_cast<int>(p - line);
+  return true;
+}
+
+// scan_pdb_occupancy by hand: the occupancy from z_end up to column 60, then "%6f" from where
+// it ended; false when a number needs sscanf.
+bool scan_occupancy(const char* line, size_t length, size_t z_end, PdbRecordFields& r) {
+  const size_t field_end = length < size_t(occupancy_last_column) ? length : size_t(occupancy_last_column);
+  if (z_end >= field_end) return true;
+  const char* p = line + z_end;
+  float occupancy = 0;
+  switch (take_float(p, line + field_end, 6, occupancy)) {
+    case converted: break;
+    case stopped: return true;
+    case unsure: return false;
+  }
+  float temperature_factor = 0;
+  if (take_float(p, line + length, 6, temperature_factor) == unsure) return false;
+  r.occupancy = occupancy;
+  r.temperature_factor = temperature_factor;
+  return true;
+}
+
+// The character c alone, in a word kept in memory order.
+uint64_t byte_word(char c) {
+  uint64_t word = 0;
+  std::memcpy(&word, &c, 1);
+  return word;
+}
+
+// The text of `width` columns from `column` (1-based), blanks trimmed from both ends, as
+// leading_bytes gives it.
+uint64_t column_text(const char* line, size_t length, int column, int width) {
   size_t first = static_cast<size_t>(column - 1), last = first + static_cast<size_t>(width);
   if (last > length) last = length;
   while (first < last && is_blank(line[first])) ++first;
   while (last > first && is_blank(line[last - 1])) --last;
-  size_t k = 0;
-  for (; first < last; ++first) out[k++] = line[first];
-  out[k] = '\0';
+  return first < last ? leading_bytes(line + first, last - first) : 0;
 }
 
-// The occupancy is read from between the end of z and column 60 only, so that a temperature
-// factor of 100 or more that fills its columns keeps its first digit; the temperature factor
-// is then read from where the occupancy ended.
-void scan_occupancy(const char* line, size_t length, size_t z_end, RecordFields& r) {
-  const size_t end = length < size_t(occupancy_last_column) ? length : size_t(occupancy_last_column);
-  if (z_end >= end) return;
-  char field[occupancy_last_column + 1];
-  std::memcpy(field, line + z_end, end - z_end);
-  field[end - z_end] = '\0';
-  int used = -1;
-  if (std::sscanf(field, occupancy_format, &r.occupancy, &used) != 1 || used < 0) {
-    r.occupancy = 0;
-    return;
-  }
-  std::sscanf(line + z_end + used, temperature_factor_format, &r.temperature_factor);
+// Whether the text has no byte above 127; it may look up to 7 bytes past its end.
+bool ascii_only(const char* line, size_t length) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < length; i += 8) any |= load_word(line + i);
+  return (any & high_bits) == 0;
 }
 
-void scan_record(const char* line, RecordFields& r) {
-  const size_t length = std::strlen(line);
+// scan_pdb_record's fields for the record in `line`, NUL-terminated at `length`.
+void scan_record(const char* line, size_t length, PdbRecordFields& r) {
   char after_residue_name = '\0';
   int z_end = -1;
-  // A name of up to 3 characters in columns 14-16 followed by an alternate-location
-  // indicator in column 17: take the columns as they stand, or the indicator would be
-  // glued to the name and every later field read one character late.
-  if (length > 16 && is_blank(line[12]) && !is_blank(line[16])) {
-    std::sscanf(line, serial_format, r.serial);
-    int first = 13, last = 15;
-    while (first <= last && is_blank(line[first])) ++first;
-    while (last >= first && is_blank(line[last])) --last;
-    for (int k = first; k <= last; ++k) r.name[k - first] = line[k];
-    r.alt_loc = line[16];
-    int n = -1;
-    std::sscanf(line + 17, after_alt_loc_format, r.residue_name, &after_residue_name, &r.chain_id,
-                &r.residue_number, &r.insertion_code, &r.x, &r.y, &r.z, &n);
-    if (n >= 0) z_end = 17 + n;
-  } else {
-    std::sscanf(line, record_format, r.serial, r.name, &r.alt_loc, r.residue_name, &after_residue_name,
-                &r.chain_id, &r.residue_number, &r.insertion_code, &r.x, &r.y, &r.z, &z_end);
+  bool numbers_done = false;
+  if (!ascii_only(line, length) || !scan_to_z(line, length, r, after_residue_name, z_end, numbers_done)) {
+    r = PdbRecordFields{};
+    scan_pdb_record(line, r);
+    return;
   }
-  // Four-character residue names (POPC, TIP3) run on into column 21.
-  if (std::strlen(r.residue_name) == 3 && after_residue_name != '\0' && !is_blank(after_residue_name))
+  if (r.residue_name[2] != '\0' && r.residue_name[3] == '\0' && after_residue_name != '\0' &&
+      !is_blank(after_residue_name))
     r.residue_name[3] = after_residue_name;
-  if (z_end >= 0) scan_occupancy(line, length, static_cast<size_t>(z_end), r);
-  take_columns(line, length, segment_column, 4, r.segment_id);
-  take_columns(line, length, element_column, 2, r.element);
-  take_columns(line, length, charge_column, 2, r.charge);
-  // Files without segment ids name their chains in column 22 only: the chain is the segment.
-  if (r.segment_id[0] == '\0' && r.chain_id != '\0' && !is_blank(r.chain_id)) r.segment_id[0] = r.chain_id;
+  if (z_end >= 0 && !numbers_done && !scan_occupancy(line, length, static_cast<size_t>(z_end), r)) {
+    r.occupancy = r.temperature_factor = 0;
+    scan_pdb_occupancy(line, length, static_cast<size_t>(z_end), r);
+  }
+  uint64_t segment = column_text(line, length, segment_column, 4);
+  const uint64_t element = column_text(line, length, element_column, 2);
+  const uint64_t charge = column_text(line, length, charge_column, 2);
+  if (segment == 0 && r.chain_id != '\0' && !is_blank(r.chain_id)) segment = byte_word(r.chain_id);
+  std::memcpy(r.segment_id, &segment, sizeof r.segment_id);
+  std::memcpy(r.element, &element, sizeof r.element);
+  std::memcpy(r.charge, &charge, sizeof r.charge);
 }
 
-void append_record(Molecule& m, const RecordFields& r) {
-  m.xs.push_back(r.x);
-  m.ys.push_back(r.y);
-  m.zs.push_back(r.z);
-  m.serials.push_back(r.serial);
-  m.segment_ids.push_back(r.segment_id);
-  m.elements.push_back(r.element);
-  m.charges.push_back(r.charge);
-  m.ordinals.push_back(static_cast<int>(m.ordinals.size()) + 1);
-  m.atom_names.push_back(r.name);
-  m.residue_names.push_back(r.residue_name);
-  m.chain_ids.push_back(r.chain_id);
-  m.alt_locs.push_back(r.alt_loc);
-  m.insertion_codes.push_back(r.insertion_code);
-  m.temperature_factors.push_back(r.temperature_factor);
-  m.occupancies.push_back(r.occupancy);
-  m.residue_numbers.push_back(r.residue_number);
+// Whether the piece_room bytes at p hold a newline, a word at a time (exact for "any").
+bool has_newline(const char* p) {
+  static_assert(piece_room % 8 == 0);
+  uint64_t found = 0;
+  for (size_t i = 0; i < piece_room; i += 8) {
+    const uint64_t word = load_word(p + i) ^ (low_bits * '\n');
+    found |= (word - low_bits) & ~word;
+  }
+  return (found & high_bits) != 0;
 }
 
-bool same_segment(const Molecule& m, int i, int j) {
-  return std::strncmp(m.segment_ids[i], m.segment_ids[j], 4) == 0;
+// The pieces fgets(buffer, pdb_line_buffer, file) returns, one after another, from blocks read
+// whole. A piece's text ends at its first NUL byte, as the C string fgets leaves does. Pieces
+// are scanned where they lie: the byte after a piece's text may be set to NUL while it is.
+class Pieces {
+ public:
+  explicit Pieces(std::FILE* file)
+      : file_(file),
+        buffer_(static_cast<char*>(::operator new(block_headroom + block_size + block_padding, block_alignment))) {}
+
+  // Bytes of the file in the pieces returned so far.
+  size_t consumed() const { return consumed_; }
+
+  bool next(char*& piece, size_t& length) {
+    if (end_ - begin_ < piece_room && !at_end_) refill();
+    if (begin_ == end_) return false;
+    char* const start = buffer_.get() + begin_;
+    const size_t room = end_ - begin_ < piece_room ? end_ - begin_ : piece_room;
+    size_t size = room;
+    // An 80-column line comes as two pieces, its 80 characters and then its newline alone: the
+    // piece that starts with the newline, and the piece that has none, are found without memchr.
+    if (start[0] == '\n') {
+      size = 1;
+    } else if (room < piece_room || has_newline(start)) {
+      const void* newline = std::memchr(start, '\n', room);
+      if (newline != nullptr) size = static_cast<size_t>(static_cast<const char*>(newline) - start) + 1;
+    }
+    begin_ += size;
+    consumed_ += size;
+    piece = start;
+    length = size;
+    if (has_nul_) {
+      const void* nul = std::memchr(start, '\0', size);
+      if (nul != nullptr) length = static_cast<size_t>(static_cast<const char*>(nul) - start);
+    }
+    return true;
+  }
+
+ private:
+  // The bytes left of the last block (part of a piece) go just before the new block, which is
+  // read to the same aligned place every time.
+  void refill() {
+    const size_t rest = end_ - begin_;
+    std::memmove(buffer_.get() + block_headroom - rest, buffer_.get() + begin_, rest);
+    begin_ = block_headroom - rest;
+    end_ = block_headroom;
+    const size_t got = std::fread(buffer_.get() + block_headroom, 1, block_size, file_);
+    end_ += got;
+    // fread comes back short only at the end of the file or on an error, where fgets stops too.
+    if (got < block_size) at_end_ = true;
+    std::memset(buffer_.get() + end_, 0, block_padding);
+    has_nul_ = std::memchr(buffer_.get() + begin_, '\0', end_ - begin_) != nullptr;
+  }
+
+  // The kernel copies a block into memory at a fraction of the speed when the memory does not
+  // start on a cache line (six times slower on the machine of bench/README.md).
+  static constexpr std::align_val_t block_alignment{64};
+  static constexpr size_t block_headroom = 128;
+  static_assert(block_headroom >= piece_room && block_headroom % 64 == 0);
+  struct BlockFree {
+    void operator()(char* p) const { ::operator delete(p, block_alignment); }
+  };
+
+  std::FILE* file_;
+  std::unique_ptr<char, BlockFree> buffer_;
+  size_t begin_ = 0, end_ = 0, consumed_ = 0;
+  bool at_end_ = false;
+  bool has_nul_ = false;
+};
+
+bool is_record(const char* piece, size_t length) {
+  return length >= 6 && (std::memcmp(piece, "ATOM  ", 6) == 0 || std::memcmp(piece, "HETATM", 6) == 0);
 }
 
+// The per-atom columns, grown for many records at a time and written in place; the count of
+// records a regular file holds is guessed from the bytes read so far, so that a large file's
+// columns are grown about once.
+class Columns {
+ public:
+  Columns(Molecule& m, long file_size) : m_(m), file_size_(file_size) {}
+
+  void append(const PdbRecordFields& r, size_t bytes_read) {
+    if (count_ == capacity_) grow(bytes_read);
+    const size_t i = count_++;
+    m_.xs[i] = r.x;
+    m_.ys[i] = r.y;
+    m_.zs[i] = r.z;
+    std::memcpy(m_.serials[i], r.serial, sizeof r.serial);
+    std::memcpy(m_.segment_ids[i], r.segment_id, sizeof r.segment_id);
+    std::memcpy(m_.elements[i], r.element, sizeof r.element);
+    std::memcpy(m_.charges[i], r.charge, sizeof r.charge);
+    m_.ordinals[i] = static_cast<int>(i) + 1;
+    std::memcpy(m_.atom_names[i], r.name, sizeof r.name);
+    std::memcpy(m_.residue_names[i], r.residue_name, sizeof r.residue_name);
+    m_.chain_ids[i] = r.chain_id;
+    m_.alt_locs[i] = r.alt_loc;
+    m_.insertion_codes[i] = r.insertion_code;
+    m_.temperature_factors[i] = r.temperature_factor;
+    m_.occupancies[i] = r.occupancy;
+    m_.residue_numbers[i] = r.residue_number;
+  }
+
+  size_t count() const { return count_; }
+  void finish() { resize(count_); }
+
+ private:
+  void grow(size_t bytes_read) {
+    size_t wanted = capacity_ + capacity_ / 2;
+    if (capacity_ == 0) {
+      // At first about one record per 80-column line of a small file, 1024 of a large one.
+      wanted = 1024;
+      if (file_size_ > 0 && file_size_ / 80 + 16 < 1024) wanted = static_cast<size_t>(file_size_ / 80) + 16;
+    } else if (file_size_ > 0 && bytes_read > 0) {
+      // Then as many as the whole file holds at the rate of the records so far, and a little more.
+      const double expected =
+          static_cast<double>(count_) / static_cast<double>(bytes_read) * static_cast<double>(file_size_) * 1.02 + 64;
+      if (expected > static_cast<double>(wanted)) wanted = static_cast<size_t>(expected);
+    }
+    resize(wanted);
+  }
+
+  void resize(size_t n) {
+    m_.xs.resize(n);
+    m_.ys.resize(n);
+    m_.zs.resize(n);
+    m_.serials.resize(n);
+    m_.segment_ids.resize(n);
+    m_.elements.resize(n);
+    m_.charges.resize(n);
+    m_.ordinals.resize(n);
+    m_.atom_names.resize(n);
+    m_.residue_names.resize(n);
+    m_.chain_ids.resize(n);
+    m_.alt_locs.resize(n);
+    m_.insertion_codes.resize(n);
+    m_.temperature_factors.resize(n);
+    m_.occupancies.resize(n);
+    m_.residue_numbers.resize(n);
+    capacity_ = n;
+  }
+
+  Molecule& m_;
+  long file_size_;
+  size_t count_ = 0, capacity_ = 0;
+};
+
+// The columns' entries are zero-filled past their text, so comparing or copying fixed widths
+// gives what strncmp and strncpy give.
+bool same_segment(const Molecule& m, int i, int j) { return std::memcmp(m.segment_ids[i], m.segment_ids[j], 4) == 0; }
+
+// Segments are maximal runs of equal segment ids; residues maximal runs of equal residue
+// numbers inside a segment. Name and number come from the residue's last atom.
 void build_hierarchy(Molecule& m) {
   const int n = m.atom_count;
   m.segment_count = 1;
@@ -142,79 +629,98 @@ void build_hierarchy(Molecule& m) {
   m.segments.assign(m.segment_count, Segment{});
   m.segment_atom_counts.assign(m.segment_count, 0);
   m.segment_residue_counts.assign(m.segment_count, 0);
-
-  // Segments are maximal runs of equal segment ids; residues maximal runs of equal
-  // residue numbers inside a segment. Name and number come from the residue's last atom.
+  const int* const numbers = m.residue_numbers.data();
   int first_of_segment = 0;
   for (int c = 0; c < m.segment_count; ++c) {
     Segment& segment = m.segments[c];
     int end = first_of_segment + 1;
     while (end < n && same_segment(m, end - 1, end)) ++end;
-    std::strncpy(segment.name, m.segment_ids[first_of_segment], 4);
+    std::memcpy(segment.name, m.segment_ids[first_of_segment], 4);
     segment.atom_count = end - first_of_segment;
+    int residues = 1;
+    for (int i = first_of_segment + 1; i < end; ++i)
+      if (numbers[i] != numbers[i - 1]) ++residues;
+    segment.residues.resize(residues);
     int r = first_of_segment;
-    while (r < end) {
+    for (Residue& residue : segment.residues) {
       int residue_end = r + 1;
-      while (residue_end < end && m.residue_numbers[residue_end] == m.residue_numbers[residue_end - 1])
-        ++residue_end;
-      Residue residue;
+      while (residue_end < end && numbers[residue_end] == numbers[residue_end - 1]) ++residue_end;
       residue.atom_count = residue_end - r;
-      std::strncpy(residue.name, m.residue_names[residue_end - 1], 4);
-      residue.number = m.residue_numbers[residue_end - 1];
+      std::memcpy(residue.name, m.residue_names[residue_end - 1], 4);
+      residue.number = numbers[residue_end - 1];
       residue.atoms.resize(residue.atom_count);
-      for (int k = r; k < residue_end; ++k) {
-        Atom& atom = residue.atoms[k - r];
-        atom.ordinal = m.ordinals[k];
-        std::strncpy(atom.name, m.atom_names[k], 4);
-        atom.x = m.xs[k];
-        atom.y = m.ys[k];
-        atom.z = m.zs[k];
-        std::strncpy(atom.serial, m.serials[k], 5);
-        std::strncpy(atom.element, m.elements[k], 2);
-        std::strncpy(atom.charge, m.charges[k], 2);
-        atom.chain_id = m.chain_ids[k];
-        atom.alt_loc = m.alt_locs[k];
-        atom.insertion_code = m.insertion_codes[k];
-        atom.temperature_factor = m.temperature_factors[k];
-        atom.occupancy = m.occupancies[k];
+      Atom* atom = residue.atoms.data();
+      for (int k = r; k < residue_end; ++k, ++atom) {
+        atom->ordinal = k + 1;
+        std::memcpy(atom->name, m.atom_names[k], 4);
+        atom->x = m.xs[k];
+        atom->y = m.ys[k];
+        atom->z = m.zs[k];
+        std::memcpy(atom->serial, m.serials[k], 5);
+        std::memcpy(atom->element, m.elements[k], 2);
+        std::memcpy(atom->charge, m.charges[k], 2);
+        atom->chain_id = m.chain_ids[k];
+        atom->alt_loc = m.alt_locs[k];
+        atom->insertion_code = m.insertion_codes[k];
+        atom->temperature_factor = m.temperature_factors[k];
+        atom->occupancy = m.occupancies[k];
       }
-      segment.residues.push_back(std::move(residue));
       r = residue_end;
     }
-    segment.residue_count = static_cast<int>(segment.residues.size());
+    segment.residue_count = residues;
     m.segment_atom_counts[c] = segment.atom_count;
     m.segment_residue_counts[c] = segment.residue_count;
     first_of_segment = end;
   }
 }
 
+// The hand scan reads a point as the decimal point, as sscanf does only where the locale's
+// numbers use one; the program never changes the C locale, but a caller might.
+bool numbers_use_a_point() {
+  const char* point = std::localeconv()->decimal_point;
+  return point[0] == '.' && point[1] == '\0';
+}
+
+long file_size(std::FILE* file) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return static_cast<long>(status.st_size);
+}
+
 }  // namespace
 
 void read_pdb(const char* path, Molecule& molecule) {
+  if (!numbers_use_a_point()) {
+    read_pdb_reference(path, molecule);
+    return;
+  }
   File file = open_or_die(path, "r");
   Molecule m;
-  char buffer[pdb_line_buffer] = {};
-  // Every piece fgets returns is looked at, the one that ran into the end of the file
-  // included, so a last line without a newline is read like any other.
-  while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
-    if (!is_record(buffer)) continue;
-    RecordFields fields;
-    scan_record(buffer, fields);
-    int ordinal = static_cast<int>(m.ordinals.size()) + 1;
-    if (std::strncmp(fields.serial, "*****", 5) == 0 && std::atoi(fields.serial) != ordinal)
+  Columns columns(m, file_size(file.get()));
+  Pieces pieces(file.get());
+  char* piece = nullptr;
+  size_t length = 0;
+  while (pieces.next(piece, length)) {
+    if (!is_record(piece, length)) continue;
+    const char after = piece[length];
+    piece[length] = '\0';
+    PdbRecordFields fields;
+    scan_record(piece, length, fields);
+    piece[length] = after;
+    const int ordinal = static_cast<int>(columns.count()) + 1;
+    if (std::memcmp(fields.serial, "*****", 5) == 0 && std::atoi(fields.serial) != ordinal)
       throw FatalError(exit_bad_input, format_message("Error in atom numbering (#%d - %d (%s))\n", ordinal,
                                                       std::atoi(fields.serial), fields.serial));
-    append_record(m, fields);
+    columns.append(fields, pieces.consumed());
   }
-  m.atom_count = static_cast<int>(m.ordinals.size());
+  columns.finish();
+  m.atom_count = static_cast<int>(columns.count());
   if (m.atom_count == 0)
     throw FatalError(exit_bad_input, format_message("No ATOM or HETATM record in %s\n", path));
   m.coords = CoordinateBlock(m.atom_count);
-  for (int i = 0; i < m.atom_count; ++i) {
-    m.coords[0][i] = m.xs[i];
-    m.coords[1][i] = m.ys[i];
-    m.coords[2][i] = m.zs[i];
-  }
+  std::memcpy(m.coords[0], m.xs.data(), sizeof(float) * static_cast<size_t>(m.atom_count));
+  std::memcpy(m.coords[1], m.ys.data(), sizeof(float) * static_cast<size_t>(m.atom_count));
+  std::memcpy(m.coords[2], m.zs.data(), sizeof(float) * static_cast<size_t>(m.atom_count));
   build_hierarchy(m);
   molecule = std::move(m);
 }

@@ -1,12 +1,20 @@
-// read_pdb: the record scan, line pieces, the hierarchy and the refusals.
+// read_pdb: the record scan, line pieces, the hierarchy and the refusals; read_pdb against read_pdb_reference.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/fatal.hpp"
+#include "same_molecule.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
+#include "structure/pdb_scan.hpp"
 #include "test_util.hpp"
 
 namespace ruvo {
@@ -272,6 +280,275 @@ TEST(ReadPdb, Refusals) {
     EXPECT_EQ(e.stream, stderr);
     EXPECT_EQ(e.what(), c.message);
   }
+}
+
+// read_pdb against read_pdb_reference: the same molecule, every field and the hierarchy, floats
+// by their bits, or the same stop.
+
+namespace {
+
+std::string readers_difference(const std::string& path) {
+  return outcome_difference(read_outcome(read_pdb, path.c_str()), read_outcome(read_pdb_reference, path.c_str()));
+}
+
+std::string readers_difference_on(const std::string& text) {
+  return readers_difference(write_fixture("against_reference.pdb", text));
+}
+
+std::vector<std::string> pdb_files_under(const std::filesystem::path& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    auto ends_with = [&](const std::string& tail) {
+      return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (entry.is_regular_file() && (ends_with(".pdb") || ends_with(".pdb.ms"))) paths.push_back(entry.path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+void expect_same_on_files(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(readers_difference(path), "");
+  }
+}
+
+// A record in the standard columns, 80 characters and a newline, to take apart.
+const std::string standard = "ATOM      1  CA  ALA A   1      11.104  13.207   2.100  1.00 20.00      PROA C  \n";
+
+// `line` with its characters from `column` (1-based) on replaced by `text`.
+std::string with(std::string line, int column, const std::string& text) {
+  line.replace(static_cast<size_t>(column - 1), text.size(), text);
+  return line;
+}
+
+}  // namespace
+
+TEST(ReadPdbAgainstReference, ProjectFiles) {
+  const std::filesystem::path source = RUVO_SOURCE_DIR;
+  std::vector<std::string> paths = pdb_files_under(source / "tests");
+  const std::vector<std::string> examples = pdb_files_under(source / "examples");
+  paths.insert(paths.end(), examples.begin(), examples.end());
+  EXPECT_GE(paths.size(), 20u);
+  expect_same_on_files(paths);
+}
+
+// The shared data set stands beside the checkout (../shared/data) where there is one.
+TEST(ReadPdbAgainstReference, SharedDataFiles) {
+  const std::filesystem::path shared = std::filesystem::path(RUVO_SOURCE_DIR) / ".." / "shared" / "data";
+  if (!std::filesystem::is_directory(shared))
+    GTEST_SKIP() << "no shared data set at " << shared.string() << ": only the project's own files are compared";
+  const std::vector<std::string> paths = pdb_files_under(shared);
+  EXPECT_FALSE(paths.empty());
+  expect_same_on_files(paths);
+}
+
+TEST(ReadPdbAgainstReference, AwkwardRecords) {
+  const std::string s = standard;
+  const std::string bare = s.substr(0, 66);  // up to the temperature factor
+  const std::string nul(1, '\0');
+  const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      // Blanks that are not spaces, and bytes sscanf treats as the end.
+      {"tabs between fields", "ATOM\t1\tCA\tALA\tA\t1\t11.104\t13.207\t2.100\t1.00\t20.00\tPROA\n"},
+      {"tab before x", with(s, 31, "\t")},
+      {"tab inside the name columns", with(s, 13, "\tCA\t")},
+      {"vertical tab and form feed", with(with(s, 28, "\v"), 55, "\f")},
+      {"carriage return before the newline", bare + "\r\n"},
+      {"carriage return in column 28", with(s, 28, "\r")},
+      {"carriage return inside a number", with(s, 35, "\r")},
+      {"NUL in the record name", with(s, 3, nul)},
+      {"NUL in the residue name", with(s, 19, nul)},
+      {"NUL after z", with(s, 55, nul)},
+      {"NUL in the segment columns", with(s, 74, nul)},
+      {"NUL then a record in the same line", with(s, 40, nul + "ATOM  ")},
+      {"NUL right after the newline", s + nul + s},
+      {"bytes past 127", with(with(s, 14, "C\xc3\x85"), 74, "\xa0\xff")},
+      // Numbers sscanf reads its own way.
+      {"exponents", with(with(s, 31, "  1.5e2 1.0E+01 -2.5e-1"), 55, "  1e0 ")},
+      {"exponent in z alone", with(s, 47, " 1.5e2   1.00 2E1")},
+      {"exponent letter without digits", with(s, 31, "    1e      2E+     3e-")},
+      {"exponent just past the width", with(s, 31, "1234.567e5")},
+      {"plus signs", with(with(s, 23, "+12"), 31, "  +1.000  +2.000  +3.000 +1.00 +9.00")},
+      {"sign after the digits", with(s, 31, "  1.5+2 -1.5-2.5 3.0")},
+      {"touching negative coordinates", with(s, 31, " -26.266-125.413-999.999")},
+      {"negative zero", with(s, 31, "  -0.000  -0.000      -0 -0.00 -0.00")},
+      {"z running into the occupancy", with(s, 47, "   3.000100.00")},
+      {"occupancy touching a temperature factor of 100", with(s, 55, "  1.00100.00")},
+      {"temperature factor running past its columns", with(s, 55, "  1.00123.456789")},
+      {"occupancy ending in column 61", with(s, 55, "   1.005.00")},
+      {"z ending in column 60", with(s, 47, "        1.000")},
+      {"z ending past column 60", with(s, 47, "           1.0002.00")},
+      // The same off the standard columns (a tab in column 28), where the numbers are scanned one by one.
+      {"occupancy touching a temperature factor, off the columns", with(with(s, 28, "\t"), 55, "  1.00100.00")},
+      {"occupancy ending in column 61, off the columns", with(with(s, 28, "\t"), 55, "   1.005.00")},
+      {"z ending past column 60, off the columns", with(with(s, 28, "\t"), 47, "           1.0002.00")},
+      {"inf and nan", with(s, 31, "     inf    -inf     nan  nan(1)  NaN")},
+      {"infinity", with(s, 31, "infinity")},
+      {"hexadecimal floats", with(with(s, 31, "  0x1p4 0x1.8p1    0X10"), 55, "   0x1")},
+      {"0x without digits", with(s, 31, "      0x")},
+      {"lone signs", with(with(s, 23, "   -"), 31, "       -       +")},
+      {"lone sign for x", with(s, 31, "       -")},
+      {"lone sign for the occupancy", with(s, 55, "     -")},
+      {"lone sign for the temperature factor", with(s, 55, "  1.00     +")},
+      {"point first, point last, two points", with(s, 31, "    .500    5.   1.2.3")},
+      {"leading zeros", with(s, 31, "0001.500-000.250 000.000")},
+      {"integers of eight digits", with(s, 31, "123456789999999916777217")},
+      {"seven digits and a point", with(s, 31, "1234567.9999999.-123456.")},
+      {"rounding at the last place", with(s, 31, " 0.10000 9.99999 1.00001")},
+      // Integers and words at and past their widths.
+      {"four-digit residue number and insertion code", with(s, 23, "1234A")},
+      {"five-digit residue number", with(s, 23, "12345")},
+      {"negative four-digit residue number", with(s, 23, "-1234")},
+      {"residue number that overflows any int", with(s, 18, "ALA A99999999999999999999")},
+      {"residue number with two signs", with(s, 23, "+-12")},
+      {"residue number missing", with(s, 23, "    ")},
+      {"serial of nine digits", with(s, 5, "123456789")},
+      {"five-digit serial after HETATM", with(s, 1, "HETATM12345")},
+      {"serial touching the name", with(s, 7, "  12345CA")},
+      {"serial columns blank", with(s, 7, "     ")},
+      // Fields that do not end where their columns do.
+      {"residue number running into column 27", with(s, 23, "  123")},
+      {"negative residue number running into column 27", with(s, 23, " -123")},
+      {"serial running into column 12", with(s, 7, "   12X")},
+      {"left-aligned serial", with(s, 7, "12   ")},
+      {"name with a blank inside", with(s, 13, " C A")},
+      {"residue name running into column 21", with(s, 18, " DAB")},
+      {"serial with a blank inside", with(s, 7, "1 234")},
+      {"residue name with a blank inside", with(s, 18, "A B")},
+      {"name columns blank", with(s, 13, "    ")},
+      {"a digit in column 28", with(s, 28, "7")},
+      {"x running into y", with(s, 39, "1234.567")},
+      {"temperature factor running into column 67", with(s, 67, "5")},
+      {"a letter in the last column of x", with(s, 38, "A")},
+      {"occupancy with a blank inside, after a z that fills its columns", with(with(s, 47, "-999.999"), 55, "1 2.00")},
+      {"negative occupancy of one digit", with(s, 55, " -1.00")},
+      {"left-aligned residue name", with(s, 18, "U  ")},
+      // Names, alternate locations, residue names.
+      {"alternate location after a 3-character name", with(s, 13, " OG1A")},
+      {"alternate location after a 1-character name", with(s, 13, " N  B")},
+      {"alternate location after a left-aligned name", with(s, 13, "CA  A")},
+      {"alternate location after a 4-character name", with(s, 13, "HD21A")},
+      {"alternate location with nothing after it", "ATOM      1  OG1A"},
+      {"four-character residue name", with(s, 18, "POPC")},
+      {"residue name touching the chain", with(s, 18, "ALAB")},
+      {"residue name of one character", with(s, 18, "  A")},
+      {"chain blank, segment blank", with(with(s, 22, " "), 73, "    ")},
+      {"element and charge", with(s, 73, "    FE2+")},
+      // Pieces and lines.
+      {"blank lines", "\n\n" + s + "\n\n" + s},
+      {"last line without a newline", s + s.substr(0, 80)},
+      {"short last line without a newline", s + "ATOM  "},
+      {"record name alone", "ATOM  \nHETATM\nATOM  \r\nATOM\n"},
+      {"79 characters", s.substr(0, 79) + "\n"},
+      {"81 characters", s.substr(0, 80) + "X\n" + s},
+      {"160 characters", s.substr(0, 80) + std::string(80, '9') + "\n"},
+      {"160 characters, the second piece a record", s.substr(0, 80) + s.substr(0, 80) + "\n" + s},
+      {"240 characters of records", s.substr(0, 80) + s.substr(0, 80) + s.substr(0, 80)},
+      {"serial overflow mark", s + with(s, 7, "*****") + s},
+      {"serial overflow mark on the first record", with(s, 7, "*****")},
+      {"four stars", with(s, 7, " ****")},
+      {"no record at all", "HEADER\nREMARK ATOM\natom  \n"},
+      {"empty file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(readers_difference_on(c.text), "");
+  }
+}
+
+// Off-by-one faults in the columns show where a line ends: every cut of a few kinds of lines,
+// with and without a newline, alone and before a whole record.
+TEST(ReadPdbAgainstReference, LinesCutAtEveryLength) {
+  const std::string lines[] = {
+      standard,
+      "HETATM12345 HD21BPOPC Z1234A-999.999-999.999-999.999100.00199.99      MEMBFE2+\n",
+      "ATOM  18396  N   GLN H   1     -28.292   9.602  -1.827  2     1 1.63         -0.15\n",
+      "ATOM    413  OG1ASER H  52A     10.250  -3.375  22.625  0.40 15.80           O1-\r\n",
+      "HETATM 1171  N   DUM  1171     -50.000  -6.000 -13.4233                         \n",
+  };
+  for (const std::string& line : lines) {
+    for (size_t cut = 0; cut <= line.size(); ++cut) {
+      SCOPED_TRACE(line.substr(0, cut));
+      const std::string piece = line.substr(0, cut);
+      EXPECT_EQ(readers_difference_on(piece), "");
+      EXPECT_EQ(readers_difference_on(piece + "\n" + standard), "");
+    }
+  }
+}
+
+// The file is read in blocks (of 64 KiB): lines of every length from none to two pieces and a
+// half, records or not, with NULs and carriage returns, land on the blocks' edges anywhere. And
+// the same text from a pipe, which fread fills as it comes.
+TEST(ReadPdbAgainstReference, PiecesAcrossBlocksAndFromAPipe) {
+  std::mt19937 random(81);
+  std::string text;
+  while (text.size() < 1200 * 1024) {
+    std::string line = random() % 4 == 0 ? "REMARK" : standard.substr(0, 80);
+    const size_t length = random() % 200;
+    while (line.size() < length) line += static_cast<char>("0123456789 .-AB\r"[random() % 16]);
+    line.resize(length);
+    if (random() % 50 == 0 && !line.empty()) line[random() % line.size()] = '\0';
+    text += line + "\n";
+  }
+  EXPECT_EQ(readers_difference_on(text), "");
+
+  // Long lines of records and a NUL starting at every distance before a block's end (256 KiB is
+  // one for any block size that divides it).
+  const std::string tail = standard.substr(0, 80) + standard.substr(0, 80) + std::string(90, '7') + "\n" +
+                           standard + std::string("ATOM  \0 x\n", 10) + standard.substr(0, 79);
+  for (size_t before = 0; before <= 170; ++before) {
+    SCOPED_TRACE(before);
+    std::string filler;
+    const size_t start = 256 * 1024 - before;
+    while (filler.size() + 40 < start) filler += "REMARK" + std::string(33, ' ') + "\n";
+    filler += std::string(start - filler.size() - 1, 'R') + "\n";
+    EXPECT_EQ(readers_difference_on(filler + tail), "");
+  }
+
+  const std::string fifo = ::testing::TempDir() + "pieces.fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto from_pipe = [&](auto reader) {
+    std::thread writer([&] {
+      std::FILE* out = std::fopen(fifo.c_str(), "w");
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    });
+    ReadOutcome outcome = read_outcome(reader, fifo.c_str());
+    writer.join();
+    return outcome;
+  };
+  EXPECT_EQ(outcome_difference(from_pipe(read_pdb), from_pipe(read_pdb_reference)), "");
+  std::remove(fifo.c_str());
+}
+
+// Coordinates, occupancies and temperature factors of every shape the columns hold, a file of
+// them at once: each float must round as strtof rounds it.
+TEST(ReadPdbAgainstReference, NumbersOfEveryShape) {
+  std::mt19937 random(20261222);
+  auto number = [&](int width) {
+    // Digits with a point anywhere or none, a minus sign or none, padded to the width.
+    const int digits = 1 + static_cast<int>(random() % static_cast<unsigned>(width));
+    std::string text;
+    for (int k = 0; k < digits; ++k) text += static_cast<char>('0' + random() % 10);
+    const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 2)) - 1;
+    if (point >= 0 && point <= digits && static_cast<int>(text.size()) < width) text.insert(text.begin() + point, '.');
+    if (random() % 2 == 0 && static_cast<int>(text.size()) < width) text.insert(text.begin(), '-');
+    return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+  };
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = standard;
+    line.replace(30, 24, number(8) + number(8) + number(8));
+    line.replace(54, 12, number(6) + number(6));
+    text += line;
+  }
+  EXPECT_EQ(readers_difference_on(text), "");
 }
 
 }  // namespace ruvo
