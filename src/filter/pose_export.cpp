@@ -36,11 +36,13 @@ struct ExportChunk {
   ByteBuffer bytes;
 };
 
-// About a megabyte of blocks per chunk: few enough writes. At most eight chunks are formatted
-// ahead of the one writer, which takes them no faster than that: they are still in the cache
-// when it copies them out, and memory stays bounded whatever the number of threads.
+// About a megabyte of blocks per chunk: few enough writes. At most four chunks are formatted
+// ahead of the one writer, by as many workers: a worker formats more than half as fast as the
+// writer copies into the page cache, so more would only compete with it for memory (measured:
+// an export with eight or fifteen formatters is slower than with two), and the chunks are still
+// in the cache when it copies them out.
 constexpr size_t export_chunk_bytes = size_t(1) << 20;
-constexpr int export_chunks_in_flight = 8;
+constexpr int export_chunks_in_flight = 4;
 
 void write_export(OutputFile& file, const DockingRun& run, const Selection& ligand_selection,
                   const Selection& receptor_selection, const CoordinateBlock& ligand_source,
