@@ -36,13 +36,13 @@ struct ExportChunk {
   ByteBuffer bytes;
 };
 
-// About a megabyte of blocks per chunk: few enough writes. At most four chunks are formatted
-// ahead of the one writer, by as many workers: a worker formats more than half as fast as the
-// writer copies into the page cache, so more would only compete with it for memory (measured:
-// an export with eight or fifteen formatters is slower than with two), and the chunks are still
-// in the cache when it copies them out.
+// About a megabyte of blocks per chunk: few enough writes. One writer copies chunks into the
+// page cache at memory speed and a worker formats them at about three quarters of that rate:
+// three workers keep it fed with room to spare, and more only compete with it for memory (an
+// export with eight or fifteen formatters is measurably slower than with two or three). Each
+// worker formats one chunk ahead while the writer copies a fourth, still in the cache.
 constexpr size_t export_chunk_bytes = size_t(1) << 20;
-constexpr int export_chunks_in_flight = 4;
+constexpr int export_formatters = 3;
 
 void write_export(OutputFile& file, const DockingRun& run, const Selection& ligand_selection,
                   const Selection& receptor_selection, const CoordinateBlock& ligand_source,
@@ -55,7 +55,7 @@ void write_export(OutputFile& file, const DockingRun& run, const Selection& liga
   const size_t block_bytes = 16 + receptor_lines.size() + 25 * static_cast<size_t>(ligand_selection.count);
   const int poses_per_chunk = static_cast<int>(std::max<size_t>(1, export_chunk_bytes / block_bytes));
   const int chunk_count = (run.pose_count + poses_per_chunk - 1) / poses_per_chunk;
-  const int workers = threads > 1 ? std::min({threads, chunk_count, export_chunks_in_flight}) : 0;
+  const int workers = threads > 1 ? std::min({threads, chunk_count, export_formatters}) : 0;
 
   std::vector<CoordinateBlock> posed(static_cast<size_t>(std::max(workers, 1)));  // one per worker
   auto format_chunk = [&](ExportChunk& chunk, int worker) {
@@ -73,7 +73,7 @@ void write_export(OutputFile& file, const DockingRun& run, const Selection& liga
         out.advance_to(put_coordinate_line(out.room(coordinate_line_room), points[0][j], points[1][j], points[2][j]));
     }
   };
-  OrderedWork<ExportChunk> work(workers, std::min(2 * workers, export_chunks_in_flight), format_chunk);
+  OrderedWork<ExportChunk> work(workers, workers + 1, format_chunk);
   // Each chunk goes to the system in one write, not through the stream's own buffer.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   int started = 0;
