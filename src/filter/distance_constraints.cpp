@@ -78,9 +78,28 @@ bool measure_constraints(const ConstraintList& list, const CoordinateBlock& targ
   return all_satisfied;
 }
 
-void write_distance_columns(std::FILE* log, const std::vector<float>& values) {
-  for (float value : values) std::fprintf(log, distance_column, double(value));
-  std::fputs("\n", log);
+void put_distance_columns(LogLine& line, const std::vector<float>& values) {
+  for (float value : values) {
+    line.put_text(" ", 1);
+    line.put_fixed(double(value));
+    line.put_text(" ", 1);
+  }
+  line.put_text("\n", 1);
+}
+
+void put_distance_pose_line(LogLine& line, const std::string& name_column, int pose_number, float score,
+                            const std::vector<float>& distances) {
+  line.put_text(name_column);
+  line.put_int(pose_number);
+  line.put_text("  ", 2);
+  line.put_fixed(double(score));
+  put_distance_columns(line, distances);
+}
+
+void put_structure_line(LogLine& line, const char* name, const std::vector<float>& distances) {
+  line.put_left_aligned(name, 24);
+  line.put_text(" ", 1);
+  put_distance_columns(line, distances);
 }
 
 }  // namespace ruvo

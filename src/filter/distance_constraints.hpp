@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "filter/log_line.hpp"
 #include "structure/coordinate_block.hpp"
 #include "structure/molecule.hpp"
 
@@ -50,6 +51,14 @@ bool measure_constraints(const ConstraintList& list, const CoordinateBlock& targ
                          const CoordinateBlock& ligand_points, std::vector<float>& distances);
 
 // One distance_column per value, then the end of the line.
-void write_distance_columns(std::FILE* log, const std::vector<float>& values);
+void put_distance_columns(LogLine& line, const std::vector<float>& values);
+
+// name_column is the base name as "%-16s    " writes it. The pose line of the distance logs:
+// distance_pose_line_start, then the columns.
+void put_distance_pose_line(LogLine& line, const std::string& name_column, int pose_number, float score,
+                            const std::vector<float>& distances);
+
+// The line of a listed structure: structure_line_start, then the columns.
+void put_structure_line(LogLine& line, const char* name, const std::vector<float>& distances);
 
 }  // namespace ruvo

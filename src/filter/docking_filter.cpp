@@ -233,6 +233,8 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
                              OutputFile& accepted, OutputFile& rejected, Progress& progress, RunReport& report) {
   std::fputs(accepted_geometry_header, accepted.get());
   std::fputs(rejected_geometry_header, rejected.get());
+  const std::string name_column = format_message("%-16s    ", options.output_basename);
+  LogLine line;
   for (int i = 0; i < run.pose_count; ++i) {
     stop_if_interrupted();
     progress.at(i);
@@ -241,8 +243,9 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
     // Strict tests; a NaN fails both.
     const bool accept = z_tor < options.max_angle && z_off < options.max_offset;
     OutputFile& log = accept ? accepted : rejected;
-    std::fprintf(log.get(), geometry_pose_line, options.output_basename, i + 1, double(run.scores[i]),
-                 double(z_tor), z_off);
+    line.clear();
+    put_geometry_pose_line(line, name_column, i + 1, run.scores[i], z_tor, z_off);
+    line.write_to(log.get());
     log.check();
     report.decided(i, accept);
     if (!accept) continue;
@@ -263,8 +266,11 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
   report.restraints(list, target, ligand);
   std::vector<float> limits;
   for (const DistanceConstraint& constraint : list.constraints) limits.push_back(constraint.max_distance);
-  write_distance_columns(accepted.get(), limits);
-  write_distance_columns(rejected.get(), limits);
+  LogLine line;
+  put_distance_columns(line, limits);
+  line.write_to(accepted.get());
+  line.write_to(rejected.get());
+  const std::string name_column = format_message("%-16s    ", options.output_basename);
 
   // No pose has been applied to the ligand yet: its coords are the unmoved points.
   const CoordinateBlock target_points = gather_coordinates(target_ordinals(list), target);
@@ -277,8 +283,9 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
     transform_points(i, list.count, unmoved_points, moved_points, run);
     const bool accept = measure_constraints(list, target_points, moved_points, distances);
     OutputFile& log = accept ? accepted : rejected;
-    std::fprintf(log.get(), distance_pose_line_start, options.output_basename, i + 1, double(run.scores[i]));
-    write_distance_columns(log.get(), distances);
+    line.clear();
+    put_distance_pose_line(line, name_column, i + 1, run.scores[i], distances);
+    line.write_to(log.get());
     log.check();
     report.decided(i, accept, distances);
     if (!accept) continue;
@@ -287,6 +294,19 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
 }
 
 }  // namespace
+
+void put_geometry_pose_line(LogLine& line, const std::string& name_column, int pose_number, float score,
+                            float z_tor, double z_off) {
+  line.put_text(name_column);
+  line.put_int(pose_number);
+  line.put_text("  ", 2);
+  line.put_fixed(double(score));
+  line.put_text(" ", 1);
+  line.put_fixed(double(z_tor));
+  line.put_text(" ", 1);
+  line.put_fixed(z_off);
+  line.put_text("\n", 1);
+}
 
 void run_docking_filter(const RunOptions& options) {
   RunReport report(options);

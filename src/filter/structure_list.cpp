@@ -79,6 +79,7 @@ void run_structure_list(const RunOptions& options) {
   };
   OrderedWork<ListedStructure> work(workers, 4 * workers, read_structure);
   std::vector<float> distances;
+  LogLine line;
   Progress progress("structure", structures.count);
   int started = 0;
   for (int i = 0; i < structures.count; ++i) {
@@ -91,8 +92,9 @@ void run_structure_list(const RunOptions& options) {
     const ListedStructure& structure = work.take();
     const bool accept = measure_constraints(list, target_points, structure.points, distances);
     OutputFile& log = accept ? accepted : rejected;
-    std::fprintf(log.get(), structure_line_start, structures.names[static_cast<size_t>(i)].c_str());
-    write_distance_columns(log.get(), distances);
+    line.clear();
+    put_structure_line(line, structures.names[static_cast<size_t>(i)].c_str(), distances);
+    line.write_to(log.get());
     log.check();
   }
   accepted.close();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace ruvo {
@@ -67,6 +68,17 @@ inline bool put_hundredths_columns(char* out, float value) {
   }
   return true;
 }
+
+// "%8.3f" of any double, at out (room for fixed_text_room bytes), returning the end; byte for
+// byte what snprintf writes. The value is rounded to thousandths on its exact binary value, ties
+// to even, in integers: a finite value below 10^15 is m * 2^e with m below 2^53, so m * 1000
+// fits 64 bits and the shift by e rounds it exactly. Larger values, infinities and NaN go to
+// snprintf.
+constexpr int fixed_text_room = 330;  // "%8.3f" of -1.8e308 is 313 characters
+char* put_fixed_8_3(char* out, double value);
+
+// "%5d".
+char* put_int_5(char* out, int value);
 
 // The five hybrid-36 characters of a serial above 99,999: the base-36 digits (0-9, A-Z) of
 // value - 100,000 + 10·36^4, then (from 43,770,016) the same with 0-9, a-z; the terminated text

@@ -33,6 +33,20 @@ void expect_coordinate_columns(float v) {
   }
 }
 
+double double_from_bits(uint64_t bits) {
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+void expect_fixed_text(double v) {
+  char fast[fixed_text_room + 8], slow[fixed_text_room + 8];
+  const int n = std::snprintf(slow, sizeof slow, "%8.3f", v);
+  const char* end = put_fixed_8_3(fast, v);
+  ASSERT_EQ(std::string(fast, static_cast<size_t>(end - fast)), std::string(slow, static_cast<size_t>(n)))
+      << std::hexfloat << v;
+}
+
 }  // namespace
 
 TEST(FixedColumnTables, EveryEntryIsWhatSnprintfWrites) {
@@ -91,6 +105,45 @@ TEST(HundredthsColumns, AgreeWithPrintfWhereTheyFit) {
     } else {
       ASSERT_TRUE(n > 6 || !std::isfinite(v)) << v;
     }
+  }
+}
+
+// "%8.3f" of any double, as the logs write scores, angles, offsets and distances.
+TEST(FixedText, NamedValuesAndTheirNeighbours) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double named[] = {0.0, -0.0, 0.0005, -0.0005, 0.0625, -0.0625, 0.1875, 2.5, 999.9995, 9999999.9995,
+                          -12345678.0625, 1e15, -1e15, 999999999999999.9, 1e300, -1.7976931348623157e308,
+                          std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                          double(std::numeric_limits<float>::max()), double(std::numeric_limits<float>::denorm_min()),
+                          inf, -inf, nan, -nan};
+  for (double v : named)
+    for (double w : {std::nextafter(v, -inf), v, std::nextafter(v, inf)}) expect_fixed_text(w);
+}
+
+TEST(FixedText, MillionsOfValuesAndEveryKindOfHalf) {
+  std::mt19937_64 random(1215);
+  for (int k = 0; k < 1000000; ++k) {
+    // Random bit patterns of doubles and of floats, values of every size up to the fallback,
+    // and the exact halves of a thousandth: the odd multiples of 1/16, with their neighbours.
+    if (k % 5 == 0) expect_fixed_text(double_from_bits(random()));  // half of them go to snprintf
+    expect_fixed_text(double(from_bits(static_cast<uint32_t>(random()))));
+    expect_fixed_text(std::ldexp(double(random() >> 11) / 9007199254740992.0 - 0.5, static_cast<int>(random() % 120) - 60));
+    const double half = double(static_cast<int64_t>(random() % (int64_t{1} << 40)) * 2 + 1 - (int64_t{1} << 40)) / 16;
+    expect_fixed_text(half);
+    expect_fixed_text(std::nextafter(half, 0.0));
+    expect_fixed_text(std::nextafter(half, half * 2));
+  }
+}
+
+TEST(FixedText, IntegersInFiveColumns) {
+  const int named[] = {0, 1, -1, 9999, 99999, 100000, -9999, -10000, 2147483647, -2147483647 - 1};
+  std::mt19937 random(9);
+  char fast[32], slow[32];
+  for (int k = 0; k < 200000; ++k) {
+    const int v = k < 10 ? named[k] : static_cast<int>(random()) >> (k % 31);
+    const int n = std::snprintf(slow, sizeof slow, "%5d", v);
+    const char* end = put_int_5(fast, v);
+    ASSERT_EQ(std::string(fast, static_cast<size_t>(end - fast)), std::string(slow, static_cast<size_t>(n))) << v;
   }
 }
 
