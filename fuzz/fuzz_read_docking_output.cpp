@@ -1,10 +1,13 @@
-// Fuzz target: read_docking_output in every layout, then the pose transform and both membrane criteria on what it read.
+// Fuzz target: read_docking_output in every layout, held to the fscanf reading of the records,
+// then the pose transform and both membrane criteria on what it read.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
@@ -96,10 +99,46 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// The fscanf reading stops with the same message, or reads the same poses bit for bit.
+void check_against_fscanf(const char* path, const ruvo::DockingRun* run, const char* message) {
+  ruvo::DockingRun reference;
+  try {
+    ruvo::read_docking_output_reference(path, reference);
+  } catch (const ruvo::FatalError& e) {
+    if (run != nullptr || std::strcmp(e.what(), message) != 0) {
+      std::fprintf(ruvo::fuzz::report_stream, "fscanf: %sscan: %s\n", e.what(), run ? "(read)" : message);
+      fail("the records are not read as fscanf reads them", 0);
+    }
+    return;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (run == nullptr) {
+    std::fprintf(ruvo::fuzz::report_stream, "scan: %s", message);
+    fail("the scan stopped where fscanf read on", reference.pose_count);
+  }
+  if (run->pose_count != reference.pose_count || !same_bits(run->angle1, reference.angle1) ||
+      !same_bits(run->angle2, reference.angle2) || !same_bits(run->angle3, reference.angle3) ||
+      !same_bits(run->shift_x, reference.shift_x) || !same_bits(run->shift_y, reference.shift_y) ||
+      !same_bits(run->shift_z, reference.shift_z) || !same_bits(run->scores, reference.scores))
+    fail("the poses differ from those fscanf reads", reference.pose_count);
+}
+
 void read_and_check(const char* path) {
   try {
     ruvo::DockingRun run;
-    ruvo::read_docking_output(path, run);
+    try {
+      ruvo::read_docking_output(path, run);
+    } catch (const ruvo::FatalError& e) {
+      check_against_fscanf(path, nullptr, e.what());
+      throw;
+    }
+    check_against_fscanf(path, &run, nullptr);
     const size_t n = static_cast<size_t>(run.pose_count);
     if (run.pose_count < 0 || run.angle1.size() != n || run.angle2.size() != n || run.angle3.size() != n ||
         run.shift_x.size() != n || run.shift_y.size() != n || run.shift_z.size() != n || run.scores.size() != n)

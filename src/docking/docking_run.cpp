@@ -1,9 +1,15 @@
 // read_docking_output: the docking output file, in any of its header layouts, into a DockingRun.
 #include "docking/docking_run.hpp"
 
+#include <bit>
 #include <cctype>
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "structure/file.hpp"
@@ -98,15 +104,159 @@ void append_pose(DockingRun& r, float a1, float a2, float a3, int sx, int sy, in
   r.scores.push_back(score);
 }
 
-void read_pose_records(std::FILE* f, const char* path, DockingRun& r) {
+FatalError malformed_record(const char* path, const DockingRun& r) {
+  return FatalError(exit_bad_input, format_message("Malformed pose record #%d in %s\n",
+                                                   static_cast<int>(r.scores.size()) + 1, path));
+}
+
+// The records as fscanf reads them, one "%f%f%f%d%d%d%f" after another.
+void read_pose_records_by_fscanf(std::FILE* f, const char* path, DockingRun& r) {
   // Count complete records, not newlines: a blank line must not become a pose of zeros,
   // and a last record without a newline is a pose like the others.
   while (more_than_white_space(f)) {
     float a1, a2, a3, score;
     int sx, sy, sz;
-    if (std::fscanf(f, "%f%f%f%d%d%d%f", &a1, &a2, &a3, &sx, &sy, &sz, &score) != 7)
-      throw FatalError(exit_bad_input, format_message("Malformed pose record #%d in %s\n",
-                                                      static_cast<int>(r.scores.size()) + 1, path));
+    if (std::fscanf(f, "%f%f%f%d%d%d%f", &a1, &a2, &a3, &sx, &sy, &sz, &score) != 7) throw malformed_record(path, r);
+    append_pose(r, a1, a2, a3, sx, sy, sz, score);
+  }
+}
+
+// The white space of fscanf's conversions (isspace in the C locale).
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Exact powers of ten as floats: 5^10 is below 2^24.
+constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The records scanned from blocks of the stream, each conversion exactly as fscanf makes it:
+// white space skipped, then the number at the start of the word that follows. A word of the
+// plain form (a sign, at most 9 digits with a point somewhere, nothing after) is read by hand;
+// any other goes to sscanf of the word alone, which makes of it what fscanf makes of the same
+// characters (a number never runs on over white space), and the scan goes on where it stopped.
+class RecordScanner {
+ public:
+  explicit RecordScanner(std::FILE* file) : file_(file), bytes_(block_size) {}
+
+  // Skips white space; false when nothing else is left.
+  bool skip_space() {
+    for (;;) {
+      while (begin_ < end_ && is_space(bytes_[begin_])) ++begin_;
+      if (begin_ < end_) return true;
+      if (at_end_) return false;
+      refill();
+    }
+  }
+
+  bool take_float(float& out) {
+    if (!skip_space()) return false;
+    const size_t word_end = end_of_word();
+    const char* p = bytes_.data() + begin_;
+    const char* const end = bytes_.data() + word_end;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint32_t digits = 0;  // wraps past 9 digits, where sscanf takes over
+    int digit_count = 0, decimals = 0;
+    while (p < end && is_digit(*p)) {
+      digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
+      ++digit_count;
+    }
+    const bool point = p < end && *p == '.';
+    if (point) {
+      ++p;
+      while (p < end && is_digit(*p)) {
+        digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
+        ++digit_count;
+        ++decimals;
+      }
+    }
+    // Within these bounds one float division of two exact values rounds as strtof rounds the
+    // decimal, and an integer below 10^9 converts to the float strtof gives.
+    if (p != end || digit_count == 0 || digit_count > 9 || (point && digits > (uint32_t{1} << 24)))
+      return take_by_sscanf("%f%n", &out, word_end);
+    const float magnitude = static_cast<float>(digits) / powers_of_ten[decimals];
+    out = std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) | (negative ? uint32_t{1} << 31 : 0));
+    begin_ = word_end;
+    return true;
+  }
+
+  bool take_int(int& out) {
+    if (!skip_space()) return false;
+    const size_t word_end = end_of_word();
+    const char* p = bytes_.data() + begin_;
+    const char* const end = bytes_.data() + word_end;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* const first_digit = p;
+    uint32_t value = 0;  // wraps past 9 digits, where sscanf takes over
+    while (p < end && is_digit(*p)) value = value * 10 + static_cast<uint32_t>(*p++ - '0');
+    if (p != end || p == first_digit || p - first_digit > 9) return take_by_sscanf("%d%n", &out, word_end);
+    out = negative ? -static_cast<int>(value) : static_cast<int>(value);
+    begin_ = word_end;
+    return true;
+  }
+
+ private:
+  template <class T>
+  bool take_by_sscanf(const char* format, T* out, size_t word_end) {
+    const std::string word(bytes_.data() + begin_, word_end - begin_);
+    int consumed = 0;
+    if (std::sscanf(word.c_str(), format, out, &consumed) != 1) return false;
+    begin_ += static_cast<size_t>(consumed);
+    return true;
+  }
+
+  // Where the word at begin_ ends (white space or the end of the file), read in whole.
+  size_t end_of_word() {
+    size_t i = begin_;
+    for (;;) {
+      while (i < end_ && !is_space(bytes_[i])) ++i;
+      if (i < end_ || at_end_) return i;
+      const size_t offset = i - begin_;
+      refill();
+      i = begin_ + offset;
+    }
+  }
+
+  // The unscanned bytes moved to the front, and as much more of the file as the buffer holds;
+  // it grows only for a word longer than a block.
+  void refill() {
+    std::memmove(bytes_.data(), bytes_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    if (bytes_.size() - end_ < block_size) bytes_.resize(2 * bytes_.size());
+    const size_t wanted = bytes_.size() - end_;
+    const size_t got = std::fread(bytes_.data() + end_, 1, wanted, file_);
+    end_ += got;
+    // fread comes back short only at the end of the file or on an error, where fscanf stops too.
+    if (got < wanted) at_end_ = true;
+  }
+
+  static constexpr size_t block_size = 64 * 1024;
+  std::FILE* file_;
+  std::vector<char> bytes_;
+  size_t begin_ = 0, end_ = 0;
+  bool at_end_ = false;
+};
+
+// The hand scan reads a point as the decimal point, as fscanf does only where the locale's
+// numbers use one; the program never changes the C locale, but a caller might.
+bool numbers_use_a_point() {
+  const char* point = std::localeconv()->decimal_point;
+  return point[0] == '.' && point[1] == '\0';
+}
+
+void read_pose_records(std::FILE* f, const char* path, DockingRun& r, bool by_fscanf) {
+  if (by_fscanf || !numbers_use_a_point()) {
+    read_pose_records_by_fscanf(f, path, r);
+    return;
+  }
+  RecordScanner scanner(f);
+  while (scanner.skip_space()) {
+    float a1, a2, a3, score;
+    int sx, sy, sz;
+    if (!scanner.take_float(a1) || !scanner.take_float(a2) || !scanner.take_float(a3) || !scanner.take_int(sx) ||
+        !scanner.take_int(sy) || !scanner.take_int(sz) || !scanner.take_float(score))
+      throw malformed_record(path, r);
     append_pose(r, a1, a2, a3, sx, sy, sz, score);
   }
 }
@@ -125,9 +275,7 @@ void read_first_record_line(std::FILE* f, const char* path, DockingRun& r) {
   append_pose(r, a1, a2, a3, sx, sy, sz, score);
 }
 
-}  // namespace
-
-void read_docking_output(const char* path, DockingRun& run) {
+void read_docking_output_with(const char* path, DockingRun& run, bool records_by_fscanf) {
   File file = open_or_die(path, "r");
   std::FILE* f = file.get();
   DockingRun r;
@@ -148,7 +296,7 @@ void read_docking_output(const char* path, DockingRun& run) {
     if (!read_angles(f, r.initial_angles)) throw malformed_header();
     if (!read_name_and_center(f, r.receptor_file, r.receptor_center)) throw malformed_header();
     if (!read_name_and_center(f, r.ligand_file, r.ligand_center)) throw malformed_header();
-    read_pose_records(f, path, r);
+    read_pose_records(f, path, r, records_by_fscanf);
     r.pose_count = static_cast<int>(r.scores.size());
     run = std::move(r);
     return;
@@ -184,10 +332,16 @@ void read_docking_output(const char* path, DockingRun& run) {
   read_line(f, line);
   if (field_count(line) != 0) throw malformed_header();
   read_first_record_line(f, path, r);
-  read_pose_records(f, path, r);
+  read_pose_records(f, path, r, records_by_fscanf);
   r.pose_count = static_cast<int>(r.scores.size());
   run = std::move(r);
 }
+
+}  // namespace
+
+void read_docking_output(const char* path, DockingRun& run) { read_docking_output_with(path, run, false); }
+
+void read_docking_output_reference(const char* path, DockingRun& run) { read_docking_output_with(path, run, true); }
 
 const char* receptor_path(const RunOptions& options, const DockingRun& run) {
   return options.target_given ? options.target_name : run.receptor_file.c_str();

@@ -1,7 +1,12 @@
 // read_docking_output: the header layouts, pose records, and the refusals of malformed files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "docking/docking_run.hpp"
@@ -223,6 +228,159 @@ TEST(ReadDockingOutput, Refusals) {
       EXPECT_EQ(e.what(), c.message);
     }
   }
+}
+
+namespace {
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// What one reader made of a file: the run, or the message and status it stopped with.
+struct Outcome {
+  DockingRun run;
+  std::string message;
+  int status = 0;
+};
+
+Outcome outcome_of(void (*reader)(const char*, DockingRun&), const std::string& path) {
+  Outcome o;
+  try {
+    reader(path.c_str(), o.run);
+  } catch (const FatalError& e) {
+    o.message = e.what();
+    o.status = e.status;
+  }
+  return o;
+}
+
+// Both readers give the same message, or the same poses bit for bit (NaNs of any payload too).
+void expect_same_reading(const std::string& path) {
+  const Outcome fast = outcome_of(read_docking_output, path);
+  const Outcome reference = outcome_of(read_docking_output_reference, path);
+  ASSERT_EQ(fast.message, reference.message);
+  ASSERT_EQ(fast.status, reference.status);
+  const DockingRun &a = fast.run, &b = reference.run;
+  ASSERT_EQ(a.pose_count, b.pose_count);
+  ASSERT_TRUE(same_bits(a.angle1, b.angle1) && same_bits(a.angle2, b.angle2) && same_bits(a.angle3, b.angle3));
+  ASSERT_TRUE(same_bits(a.shift_x, b.shift_x) && same_bits(a.shift_y, b.shift_y) && same_bits(a.shift_z, b.shift_z));
+  ASSERT_TRUE(same_bits(a.scores, b.scores));
+}
+
+}  // namespace
+
+// The records scanned by hand against fscanf: every docking output of the test data and of the
+// shared data set beside the repository (when present), all their poses.
+TEST(ReadDockingOutput, EveryDataFileAsFscanfReadsIt) {
+  int files = 0;
+  for (const char* root : {RUVO_TEST_DATA, RUVO_TEST_DATA "/../../../shared/data"}) {
+    if (!std::filesystem::is_directory(root)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      const std::string path = entry.path().string();
+      if (!entry.is_regular_file() || (path.find(".out") == std::string::npos && path.find(".zd") == std::string::npos))
+        continue;
+      SCOPED_TRACE(path);
+      expect_same_reading(path);
+      ++files;
+    }
+  }
+  EXPECT_GE(files, 5);
+}
+
+// Records of every form a number may take before fscanf, and where the scan may stop.
+TEST(ReadDockingOutput, AwkwardRecordsAsFscanfReadsThem) {
+  const std::string long_digits(70000, '7');  // longer than a block of the scan
+  const std::string records[] = {
+      "1 2 3 4 5 6 7",
+      "-0 -0.0 +0 -0 +0 -0 -0.000",
+      "1e3 1E-3 0x1p-2 4 5 6 -1.5e+2",
+      "0x 1 2 3 4 5 6",
+      "1e 2 3 4 5 6 7",
+      "1e+ 2 3 4 5 6 7",
+      "inf -INF nan 1 2 3 NAN(123)",
+      "infinity -nan(x) 1 2 3 4 5",
+      "1.5-2.5+3.5 4 5 6 7",
+      "1.5 2.5 3.5 4-5+6 7",
+      "+.5 5. .5 1 2 3 -.25",
+      ". 1 2 3 4 5 6",
+      "1..5 2 3 4 5 6 7",
+      "0.000000001 1234567.8 16777217.5 1 2 3 16777216",
+      "0.1234567890123 3.4028236e38 1e-46 1 2 3 4",
+      "00000000012.5 -0000000.000000001 1 2 3 4 5",
+      "1 2 3 2147483647 -2147483648 2147483648 5",
+      "1 2 3 99999999999999999999 -99999999999999999999 0x10 5",
+      "1 2 3 0012 -00 +7 5",
+      "1 2 3 4.0 5 6 7",
+      "1 2 3 4 5 6 7x",
+      "1\t2\v3\f4\r5\r\n6 7",
+      std::string("1 2 3 4 5 6 7\0 8", 17),
+      std::string("1 2\0 3 4 5 6 7", 15),
+      "1 2 3 4 5 6 " + long_digits,
+      "1 2 3 4 5 6 0." + long_digits,
+      "1 2 3 4 5 6",
+  };
+  for (const std::string& record : records)
+    for (const std::string& end : {std::string("\n"), std::string(""), std::string("\n\n  \n")})
+      for (const std::string* head : {&header, &switched_header}) {
+        SCOPED_TRACE(record.substr(0, 60));
+        const std::string path = write_fixture("awkward.out", *head + pose1 + record + end + pose2);
+        expect_same_reading(path);
+        expect_same_reading(write_fixture("awkward-last.out", *head + pose1 + record + end));
+      }
+}
+
+// Many random runs, with records straddling the blocks of the scan and numbers of every form.
+TEST(ReadDockingOutput, RandomRecordsAsFscanfReadsThem) {
+  std::mt19937_64 random(1478);
+  const char* const blanks[] = {" ", "\t", "  ", "\n", "\r\n", " \t "};
+  // Floats in the forms docking programs and people write them, of any value; shifts as
+  // integers, now and then with a sign or leading zeros or out of int's range.
+  auto number = [&](bool integer) {
+    char text[64];
+    const uint64_t r = random();
+    if (integer) {
+      const char* const forms[] = {"%d", "%d", "%d", "+%d", "%04d", "%d"};
+      if (r % 64 == 0) return std::to_string(static_cast<int64_t>(random()));
+      const int value = r % 128 == 1 ? static_cast<int>(random()) : static_cast<int>(random() % 256) - 2;
+      std::snprintf(text, sizeof text, value < 0 ? "%d" : forms[r % 6], value);
+      return std::string(text);
+    }
+    switch (r % 8) {
+      case 0: {
+        uint32_t bits = static_cast<uint32_t>(random());
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        std::snprintf(text, sizeof text, r % 16 < 8 ? "%.9g" : "%a", double(f));
+        break;
+      }
+      case 1: std::snprintf(text, sizeof text, "%d", static_cast<int>(random())); break;
+      case 2:
+      case 3:
+        std::snprintf(text, sizeof text, "%.*f", static_cast<int>(random() % 12),
+                      (double(random() % 2000000000) - 1e9) / double(1 + random() % 100000));
+        break;
+      default: std::snprintf(text, sizeof text, "%.6f", (double(random() % 6283186) - 3141593) / 1e6);
+    }
+    return std::string(text);
+  };
+  int read_poses = 0;
+  for (int file = 0; file < 40; ++file) {
+    std::string text = header;
+    const int poses = 2000 + static_cast<int>(random() % 3000);
+    for (int i = 0; i < poses; ++i) {
+      for (int k = 0; k < 7; ++k) {
+        text += number(k >= 3 && k <= 5);
+        text += blanks[k == 6 ? 3 : random() % 3];
+      }
+      // Now and then a record that stops the scan somewhere.
+      if (random() % 20000 == 0) text += "1 2 x\n";
+    }
+    const std::string path = write_fixture("random.out", text);
+    expect_same_reading(path);
+    read_poses += outcome_of(read_docking_output_reference, path).run.pose_count;
+  }
+  EXPECT_GT(read_poses, 80000);  // most files read to their end
 }
 
 }  // namespace ruvo
