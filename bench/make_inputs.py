@@ -491,6 +491,9 @@ def write(folder, name, text):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith("-")):
+        sys.stderr.write("usage: make_inputs.py [FOLDER]  (default: build/bench/inputs)\n")
+        sys.exit(0 if sys.argv[1] in ("-h", "--help") else 2)
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build", "bench", "inputs")
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(SEED)
