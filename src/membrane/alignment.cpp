@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/interrupt.hpp"
 #include "structure/molecule.hpp"
@@ -79,7 +80,14 @@ MembraneRotation membrane_rotation(const PlaneFit& plane_fit) {
   return r;
 }
 
-void rotate_about_axis(const float in[3], float out[3], float angle, const float axis[3]) {
+namespace {
+
+// The matrix of the turn by angle about axis, each entry computed in double and kept in float.
+struct RotationMatrix {
+  float m[3][3];
+};
+
+RotationMatrix rotation_matrix(float angle, const float axis[3]) {
   const double c = std::cos(double(angle)), s = std::sin(double(angle));
   const double ux = axis[0], uy = axis[1], uz = axis[2];
   const float m[3][3] = {
@@ -89,8 +97,21 @@ void rotate_about_axis(const float in[3], float out[3], float angle, const float
        static_cast<float>((1 - c) * uy * uz - s * ux)},
       {static_cast<float>((1 - c) * ux * uz - s * uy), static_cast<float>((1 - c) * uy * uz + s * ux),
        static_cast<float>(1 + (1 - c) * (uz * uz - 1))}};
+  RotationMatrix r;
+  std::memcpy(r.m, m, sizeof r.m);
+  return r;
+}
+
+void rotate(const RotationMatrix& r, const float in[3], float out[3]) {
   for (int row = 0; row < 3; ++row)
-    out[row] = static_cast<float>((double(m[row][0]) * in[0] + double(m[row][1]) * in[1]) + double(m[row][2]) * in[2]);
+    out[row] = static_cast<float>((double(r.m[row][0]) * in[0] + double(r.m[row][1]) * in[1]) +
+                                  double(r.m[row][2]) * in[2]);
+}
+
+}  // namespace
+
+void rotate_about_axis(const float in[3], float out[3], float angle, const float axis[3]) {
+  rotate(rotation_matrix(angle, axis), in, out);
 }
 
 void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
@@ -105,12 +126,14 @@ void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
   }
   float centroid[3];
   for (int axis = 0; axis < 3; ++axis) centroid[axis] = static_cast<float>(double(sum[axis]) / molecule.atom_count);
+  // One matrix for every atom: the same for each, and its sines and cosines were most of the turn's time.
+  const RotationMatrix matrix = rotation_matrix(r.angle, r.axis);
   for (int i = 0; i < molecule.atom_count; ++i) {
     const float d[3] = {static_cast<float>(double(molecule.xs[i]) - centroid[0]),
                         static_cast<float>(double(molecule.ys[i]) - centroid[1]),
                         static_cast<float>(double(molecule.zs[i]) - centroid[2])};
     float rotated[3];
-    rotate_about_axis(d, rotated, r.angle, r.axis);
+    rotate(matrix, d, rotated);
     molecule.xs[i] = molecule.coords[0][i] = static_cast<float>(double(rotated[0]) + centroid[0]);
     molecule.ys[i] = molecule.coords[1][i] = static_cast<float>(double(rotated[1]) + centroid[1]);
     molecule.zs[i] = molecule.coords[2][i] = static_cast<float>(double(rotated[2]) + centroid[2]);
@@ -119,14 +142,14 @@ void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
 
 void run_membrane_alignment(const RunOptions& options) {
   Molecule molecule;
-  read_pdb(options.align_input, molecule);
+  read_pdb(options.align_input, molecule, options.thread_count);
   stop_if_interrupted();
-  write_pdb(structure_as_read_file, molecule);
+  write_pdb(structure_as_read_file, molecule, options.thread_count);
   PlaneFit plane_fit;
   fit_membrane_planes(options, molecule, plane_fit);
   align_to_membrane(molecule, plane_fit);
   stop_if_interrupted();
-  write_pdb(options.align_output, molecule);
+  write_pdb(options.align_output, molecule, options.thread_count);
 }
 
 }  // namespace ruvo
