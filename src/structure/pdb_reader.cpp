@@ -486,19 +486,33 @@ struct BlockFree {
 using AlignedBytes = std::unique_ptr<char, BlockFree>;
 AlignedBytes aligned_bytes(size_t size) { return AlignedBytes(static_cast<char*>(::operator new(size, block_alignment))); }
 
+// n bytes of the file at offset into out, or fewer where the file ends or fails.
+size_t read_at(int fd, char* out, size_t n, size_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
 // The pieces fgets(buffer, pdb_line_buffer, file) returns, one after another, from blocks read
-// whole, or from a part of a file already in memory. A piece's text ends at its first NUL byte,
-// as the C string fgets leaves does. Pieces are scanned where they lie: the byte after a piece's
+// whole: from the stream, or from the bytes [first, last) of a file that begin at the start of
+// a line (after a newline, pieces start afresh). A piece's text ends at its first NUL byte, as
+// the C string fgets leaves does. Pieces are scanned where they lie: the byte after a piece's
 // text may be set to NUL while it is.
 class Pieces {
  public:
   explicit Pieces(std::FILE* file)
       : file_(file), buffer_(aligned_bytes(block_headroom + block_size + block_padding)), base_(buffer_.get()) {}
+  Pieces(int fd, size_t first, size_t last)
+      : file_(nullptr), fd_(fd), offset_(first), last_(last),
+        buffer_(aligned_bytes(block_headroom + block_size + block_padding)), base_(buffer_.get()) {}
 
-  // The pieces of the `length` bytes at data, which begin at the start of a line of the file
-  // (after a newline, pieces start afresh) and are followed by block_padding zero bytes.
-  Pieces(char* data, size_t length)
-      : file_(nullptr), base_(data), end_(length), at_end_(true), has_nul_(std::memchr(data, '\0', length) != nullptr) {}
+  // Whether the file held fewer bytes than [first, last): it is not the file it was.
+  bool short_read() const { return short_read_; }
 
   // Bytes of the file in the pieces returned so far.
   size_t consumed() const { return consumed_; }
@@ -536,10 +550,19 @@ class Pieces {
     std::memmove(base_ + block_headroom - rest, base_ + begin_, rest);
     begin_ = block_headroom - rest;
     end_ = block_headroom;
-    const size_t got = std::fread(base_ + block_headroom, 1, block_size, file_);
-    end_ += got;
-    // fread comes back short only at the end of the file or on an error, where fgets stops too.
-    if (got < block_size) at_end_ = true;
+    if (file_ != nullptr) {
+      const size_t got = std::fread(base_ + block_headroom, 1, block_size, file_);
+      end_ += got;
+      // fread comes back short only at the end of the file or on an error, where fgets stops too.
+      if (got < block_size) at_end_ = true;
+    } else {
+      const size_t wanted = std::min(block_size, last_ - offset_);
+      const size_t got = read_at(fd_, base_ + block_headroom, wanted, offset_);
+      end_ += got;
+      offset_ += got;
+      short_read_ = got < wanted;
+      if (short_read_ || offset_ == last_) at_end_ = true;
+    }
     std::memset(base_ + end_, 0, block_padding);
     has_nul_ = std::memchr(base_ + begin_, '\0', end_ - begin_) != nullptr;
   }
@@ -548,11 +571,14 @@ class Pieces {
   static_assert(block_headroom >= piece_room && block_headroom % 64 == 0);
 
   std::FILE* file_;
+  int fd_ = -1;
+  size_t offset_ = 0, last_ = 0;
   AlignedBytes buffer_;
   char* base_;
   size_t begin_ = 0, end_ = 0, consumed_ = 0;
   bool at_end_ = false;
   bool has_nul_ = false;
+  bool short_read_ = false;
 };
 
 bool is_record(const char* piece, size_t length) {
@@ -790,66 +816,34 @@ void run_jobs(Workers& workers, std::vector<std::function<void()>>& jobs) {
 }
 
 // One thread's part of a large file: the pieces of the lines that begin in its stretch of the
-// file, read whole into memory. Lines are cut at their newlines alone, so the pieces of a part
-// are those one pass over the file gives there.
+// file. Lines are cut at their newlines alone, so the pieces of a part are those one pass over
+// the file gives there.
 struct FilePart {
-  size_t from = 0;              // file offset of bytes[0]
-  size_t first = 0, last = 0;   // the part's lines, as file offsets
-  AlignedBytes bytes;
-  size_t capacity = 0, have = 0;  // bytes room and bytes read (from `from`)
+  size_t first = 0, last = 0;  // the part's lines, as file offsets
   size_t records = 0, first_record = 0;
-  bool whole = true;  // false when the file ended or failed short of the size it had
+  bool whole = true;  // false when the file ended or failed short of the size it had, or changed
 };
-
-// Bytes of the file read past a part's stretch, to find where its last line ends.
-constexpr size_t part_look_ahead = 4096;
-
-// More of the file into the part, to at least offset `until` (or its end at `size`).
-void read_part_until(int fd, size_t size, size_t until, FilePart& part) {
-  if (until > size) until = size;
-  if (until - part.from > part.capacity) {
-    size_t capacity = part.capacity * 2;
-    if (capacity < until - part.from) capacity = until - part.from;
-    AlignedBytes bytes = aligned_bytes(capacity + block_padding);
-    std::memcpy(bytes.get(), part.bytes.get(), part.have);
-    part.bytes = std::move(bytes);
-    part.capacity = capacity;
-  }
-  while (part.from + part.have < until) {
-    const ssize_t got = pread(fd, part.bytes.get() + part.have, until - part.from - part.have,
-                              static_cast<off_t>(part.from + part.have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      part.whole = false;
-      return;
-    }
-    part.have += static_cast<size_t>(got);
-  }
-}
 
 // The file offset of the first line that begins at `at` or after it (size if none does).
 size_t line_start(int fd, size_t size, size_t at, FilePart& part) {
   if (at == 0 || at >= size) return at == 0 ? 0 : size;
-  size_t from = at - 1;  // the byte that must be a newline
-  for (;;) {
-    if (from >= part.from + part.have) read_part_until(fd, size, from + part_look_ahead, part);
-    if (!part.whole) return size;
-    const size_t end = part.from + part.have;
-    const void* newline = std::memchr(part.bytes.get() + (from - part.from), '\n', end - from);
-    if (newline != nullptr) return part.from + static_cast<size_t>(static_cast<const char*>(newline) - part.bytes.get()) + 1;
-    if (end == size) return size;
-    from = end;
+  char window[4096];
+  for (size_t from = at - 1; from < size;) {  // from the byte that must be a newline
+    const size_t wanted = std::min(sizeof window, size - from);
+    const size_t got = read_at(fd, window, wanted, from);
+    if (got < wanted) {
+      part.whole = false;
+      return size;
+    }
+    const void* newline = std::memchr(window, '\n', got);
+    if (newline != nullptr) return from + static_cast<size_t>(static_cast<const char*>(newline) - window) + 1;
+    from += got;
   }
+  return size;
 }
 
-// Reads the part for the stretch [begin, end) of the file and counts its records.
-void read_part(int fd, size_t size, size_t begin, size_t end, FilePart& part) {
-  // From a cache line of the file too: the kernel copies fastest when both sides are aligned.
-  part.from = begin == 0 ? 0 : (begin - 1) & ~size_t{63};
-  part.capacity = (end < size ? end + part_look_ahead : size) - part.from;
-  if (part.capacity > size - part.from) part.capacity = size - part.from;
-  part.bytes = aligned_bytes(part.capacity + block_padding);
-  read_part_until(fd, size, part.from + part.capacity, part);
+// Finds where the part for the stretch [begin, end) of the file begins and ends, and counts its records.
+void count_part(int fd, size_t size, size_t begin, size_t end, FilePart& part) {
   part.first = line_start(fd, size, begin, part);
   part.last = line_start(fd, size, end, part);
   if (end >= size && part.whole) {
@@ -857,23 +851,30 @@ void read_part(int fd, size_t size, size_t begin, size_t end, FilePart& part) {
     char more;
     if (pread(fd, &more, 1, static_cast<off_t>(size)) != 0) part.whole = false;
   }
-  if (!part.whole) return;
-  std::memset(part.bytes.get() + (part.last - part.from), 0, block_padding);
-  Pieces pieces(part.bytes.get() + (part.first - part.from), part.last - part.first);
+  if (!part.whole || part.first == part.last) return;
+  Pieces pieces(fd, part.first, part.last);
   char* piece = nullptr;
   size_t length = 0;
   while (pieces.next(piece, length))
     if (is_record(piece, length)) ++part.records;
+  if (pieces.short_read()) part.whole = false;
 }
 
-// Scans the part's records into the columns, from entry part.first_record on.
-void scan_part(FilePart& part, Molecule& m) {
-  Pieces pieces(part.bytes.get() + (part.first - part.from), part.last - part.first);
+// Scans the part's records into the columns, from entry part.first_record on; a part that no
+// longer holds the records counted (the file changed) writes no entry past its own.
+void scan_part(int fd, FilePart& part, Molecule& m) {
+  if (part.records == 0) return;
+  Pieces pieces(fd, part.first, part.last);
   char* piece = nullptr;
   size_t length = 0;
   size_t i = part.first_record;
+  const size_t end = part.first_record + part.records;
   while (pieces.next(piece, length)) {
     if (!is_record(piece, length)) continue;
+    if (i == end) {
+      part.whole = false;
+      return;
+    }
     const char after = piece[length];
     piece[length] = '\0';
     PdbRecordFields fields;
@@ -886,13 +887,13 @@ void scan_part(FilePart& part, Molecule& m) {
     m.coords[2][i] = fields.z;
     ++i;
   }
-  part.bytes.reset();
+  if (i != end || pieces.short_read()) part.whole = false;
 }
 
-// A large regular file in parts, one per thread: each read and its records counted, then the
-// columns made, then each part's records scanned into them, then the residues filled, each
-// step on every thread. False when the file is not as large as it was (it is then read again,
-// the one-pass way).
+// A large regular file in parts, one per thread: each part's records counted, then the columns
+// made, then each part's records scanned into them, then the residues filled, each step on
+// every thread. False when the file is not as large as it was or changed between the counting
+// and the scan (it is then read again, the one-pass way).
 bool read_parts(int fd, size_t size, int part_count, const char* path, Molecule& molecule) {
   Molecule m;
   std::vector<FilePart> parts(static_cast<size_t>(part_count));
@@ -903,7 +904,7 @@ bool read_parts(int fd, size_t size, int part_count, const char* path, Molecule&
   const size_t stretch = (size + parts.size() - 1) / parts.size();
   for (size_t k = 0; k < parts.size(); ++k) {
     const size_t begin = std::min(size, k * stretch), end = std::min(size, (k + 1) * stretch);
-    jobs.push_back([fd, size, begin, end, &part = parts[k]] { read_part(fd, size, begin, end, part); });
+    jobs.push_back([fd, size, begin, end, &part = parts[k]] { count_part(fd, size, begin, end, part); });
   }
   run_jobs(workers, jobs);
   size_t records = 0;
@@ -920,8 +921,10 @@ bool read_parts(int fd, size_t size, int part_count, const char* path, Molecule&
   for_each_column(m, [&jobs, records](auto& column) { jobs.push_back([&column, records] { column.resize(records); }); });
   jobs.push_back([&m] { m.coords = CoordinateBlock(m.atom_count); });
   run_jobs(workers, jobs);
-  for (FilePart& part : parts) jobs.push_back([&part, &m] { scan_part(part, m); });
+  for (FilePart& part : parts) jobs.push_back([fd, &part, &m] { scan_part(fd, part, m); });
   run_jobs(workers, jobs);
+  for (const FilePart& part : parts)
+    if (!part.whole) return false;
 
   lay_out_hierarchy(m, layout);
   // Runs of residues of about equal numbers of atoms, one or two per thread.
