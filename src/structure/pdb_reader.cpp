@@ -919,8 +919,9 @@ bool read_parts(int fd, size_t size, int part_count, const char* path, Molecule&
 
   // Making the columns is mostly the system's zero-filling of fresh pages: each on its own thread.
   for_each_column(m, [&jobs, records](auto& column) { jobs.push_back([&column, records] { column.resize(records); }); });
-  jobs.push_back([&m] { m.coords = CoordinateBlock(m.atom_count); });
   run_jobs(workers, jobs);
+  // Every point is set by the scan of its part.
+  m.coords = CoordinateBlock(m.atom_count, CoordinateBlock::Unset{});
   for (FilePart& part : parts) jobs.push_back([fd, &part, &m] { scan_part(fd, part, m); });
   run_jobs(workers, jobs);
   for (const FilePart& part : parts)

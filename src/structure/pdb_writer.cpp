@@ -282,7 +282,9 @@ void write_pdb_in_runs(const char* path, const Molecule& molecule, int threads, 
   // formatted on the workers and written here in file order, each in one write.
   std::vector<RecordRun> runs = record_runs(molecule, records_per_run);
   const int workers = std::min<int>(threads, static_cast<int>(runs.size()));
-  OrderedWork<RecordRunTask> work(workers, 2 * workers,
+  // Each slot's bytes are memory the run touches afresh, which costs about as much as
+  // formatting into it: few slots of small runs, enough to keep the writer fed.
+  OrderedWork<RecordRunTask> work(workers, workers + 2,
                                   [&molecule](RecordRunTask& task, int) { format_run(molecule, task.run, task.bytes); });
   size_t started = 0;
   for (size_t taken = 0; taken < runs.size(); ++taken) {
