@@ -175,12 +175,12 @@ void for_each_record(const Molecule& molecule, int first_serial, const char* cha
   }
 }
 
-void put_records(BufferedWriter& writer, const Molecule& molecule, int first_serial, const char* chain_names) {
+void put_records(BufferedWriter& writer, const Molecule& molecule, const CoordinateBlock& coords, int first_serial,
+                 const char* chain_names) {
   for_each_record(molecule, first_serial, chain_names,
                   [&](int i, const Atom& atom, const char* residue_name, int residue_number, const char* segment_name) {
                     writer.advance_to(put_atom_record(writer.room(pdb_record_room), atom, residue_name, residue_number,
-                                                      segment_name, molecule.coords[0][i], molecule.coords[1][i],
-                                                      molecule.coords[2][i]));
+                                                      segment_name, coords[0][i], coords[1][i], coords[2][i]));
                   });
 }
 
@@ -215,7 +215,7 @@ struct RecordRunTask {
   ByteBuffer bytes;
 };
 
-void format_run(const Molecule& molecule, const RecordRun& run, ByteBuffer& out) {
+void format_run(const Molecule& molecule, const CoordinateBlock& coords, const RecordRun& run, ByteBuffer& out) {
   out.clear();
   out.reserve(static_cast<size_t>(run.count) * 82 + pdb_record_room);
   size_t s = run.segment, r = run.residue, a = run.atom;
@@ -233,8 +233,7 @@ void format_run(const Molecule& molecule, const RecordRun& run, ByteBuffer& out)
     const Segment& segment = molecule.segments[s];
     const Residue& residue = segment.residues[r];
     out.advance_to(put_atom_record(out.room(pdb_record_room), residue.atoms[a], molecule.residue_names[i],
-                                   residue.number, segment.name, molecule.coords[0][i], molecule.coords[1][i],
-                                   molecule.coords[2][i]));
+                                   residue.number, segment.name, coords[0][i], coords[1][i], coords[2][i]));
     ++a;
   }
   if (run.last) out.append("END\n", 4);
@@ -270,12 +269,17 @@ void write_pdb(const char* path, const Molecule& molecule, int threads) {
 
 void write_pdb_in_runs(const char* path, const Molecule& molecule, int threads, int records_per_run) {
   WholeFile file(path);
+  put_pdb_records(file, molecule, molecule.coords, threads, records_per_run);
+  file.commit();
+}
+
+void put_pdb_records(WholeFile& file, const Molecule& molecule, const CoordinateBlock& coords, int threads,
+                     int records_per_run) {
   if (threads <= 1 || records_per_run <= 0 || molecule.atom_count <= records_per_run) {
     BufferedWriter writer(file.get(), file.path(), buffer_size_for(molecule.atom_count));
-    put_records(writer, molecule, 1, nullptr);
+    put_records(writer, molecule, coords, 1, nullptr);
     put_line(writer, "END\n");
     writer.flush();
-    file.commit();
     return;
   }
   // The records have no state from one to the next (the serial is the ordinal): runs of them are
@@ -285,7 +289,7 @@ void write_pdb_in_runs(const char* path, const Molecule& molecule, int threads, 
   // Each slot's bytes are memory the run touches afresh, which costs about as much as
   // formatting into it: few slots of small runs, enough to keep the writer fed.
   OrderedWork<RecordRunTask> work(workers, workers + 2,
-                                  [&molecule](RecordRunTask& task, int) { format_run(molecule, task.run, task.bytes); });
+                                  [&](RecordRunTask& task, int) { format_run(molecule, coords, task.run, task.bytes); });
   size_t started = 0;
   for (size_t taken = 0; taken < runs.size(); ++taken) {
     while (started < runs.size() && !work.full()) {
@@ -295,7 +299,6 @@ void write_pdb_in_runs(const char* path, const Molecule& molecule, int threads, 
     const RecordRunTask& task = work.take();
     write_checked(file.get(), file.path(), task.bytes.data(), task.bytes.size());
   }
-  file.commit();
 }
 
 ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& ligand) {
@@ -333,9 +336,9 @@ void write_complex_pdb(const char* path, const Molecule& receptor, const Molecul
   WholeFile file(path);
   BufferedWriter writer(file.get(), file.path(), buffer_size_for(receptor.atom_count + ligand.atom_count));
   for (const std::string& remark : renaming.remarks) put_line(writer, remark);
-  put_records(writer, receptor, 1, nullptr);
+  put_records(writer, receptor, receptor.coords, 1, nullptr);
   put_line(writer, complex_separator);
-  put_records(writer, ligand, receptor.atom_count + 1, renaming.chain);
+  put_records(writer, ligand, ligand.coords, receptor.atom_count + 1, renaming.chain);
   put_line(writer, "END\n");
   writer.flush();
   file.commit();

@@ -50,6 +50,11 @@ void write_pdb(const char* path, const Molecule& molecule, int threads = 1);
 // write_pdb in runs of records_per_run records: the tests cut small molecules into many runs.
 void write_pdb_in_runs(const char* path, const Molecule& molecule, int threads, int records_per_run);
 
+// What write_pdb_in_runs writes, into file (left for the caller to commit), with point i of
+// coords for atom i in file order in place of the molecule's own coordinates.
+void put_pdb_records(WholeFile& file, const Molecule& molecule, const CoordinateBlock& coords, int threads,
+                     int records_per_run = pdb_records_per_run);
+
 // The line between receptor and ligand in a complex file: TER padded to 80 columns.
 constexpr const char* complex_separator =
     "TER                                                                             \n";
