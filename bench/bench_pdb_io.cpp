@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -164,7 +165,13 @@ void BM_format_records(benchmark::State& state) {
   count_atoms(state, written);
 }
 
-BENCHMARK(BM_read<read_pdb>)->Name("BM_read_pdb")->Unit(benchmark::kMillisecond)->UseRealTime();
+void read_pdb_one_thread(const char* path, Molecule& molecule) { read_pdb(path, molecule); }
+void read_pdb_every_core(const char* path, Molecule& molecule) {
+  read_pdb(path, molecule, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+BENCHMARK(BM_read<read_pdb_one_thread>)->Name("BM_read_pdb")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read<read_pdb_every_core>)->Name("BM_read_pdb_threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_read<read_pdb_reference>)->Name("BM_read_pdb_reference")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_read_cat)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_write_pdb)->Unit(benchmark::kMillisecond)->UseRealTime();

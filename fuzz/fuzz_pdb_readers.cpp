@@ -56,17 +56,21 @@ std::string laid_over_records(const uint8_t* data, size_t size) {
   return text;
 }
 
-void compare_readers(const char* form, const void* data, size_t size) {
+// read_pdb on one thread, then in parts of any size on `threads`, against the reference.
+void compare_readers(const char* form, const void* data, size_t size, int threads) {
   const char* path = input->fill(data, size);
-  const ruvo::ReadOutcome fast = ruvo::read_outcome(ruvo::read_pdb, path);
   const ruvo::ReadOutcome reference = ruvo::read_outcome(ruvo::read_pdb_reference, path);
-  const std::string difference = ruvo::outcome_difference(fast, reference);
-  if (!difference.empty()) {
-    std::fprintf(ruvo::fuzz::report_stream, "read_pdb and read_pdb_reference differ on the input %s: %s\n", form,
-                 difference.c_str());
-    std::abort();
+  for (int t : {1, threads}) {
+    const ruvo::ReadOutcome fast = ruvo::read_outcome(
+        [t](const char* p, ruvo::Molecule& m) { ruvo::read_pdb_in_parts(p, m, t, 1); }, path);
+    const std::string difference = ruvo::outcome_difference(fast, reference);
+    if (!difference.empty()) {
+      std::fprintf(ruvo::fuzz::report_stream, "read_pdb on %d threads and read_pdb_reference differ on the input %s: %s\n",
+                   t, form, difference.c_str());
+      std::abort();
+    }
+    if (fast.stopped) ruvo::fuzz::check_fatal(ruvo::FatalError(fast.status, fast.message, fast.stream));
   }
-  if (fast.stopped) ruvo::fuzz::check_fatal(ruvo::FatalError(fast.status, fast.message, fast.stream));
 }
 
 }  // namespace
@@ -79,9 +83,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
-    compare_readers("as it comes", data, size);
+    // The cuts of the parts move with the input's size; their number with its last byte.
+    const int threads = size > 0 ? 2 + data[size - 1] % 7 : 2;
+    compare_readers("as it comes", data, size, threads);
     const std::string records = laid_over_records(data, size);
-    compare_readers("laid over standard records", records.data(), records.size());
+    compare_readers("laid over standard records", records.data(), records.size(), threads);
   } catch (const std::bad_alloc&) {
   }
   return 0;

@@ -3,8 +3,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
 
+#include "base/fatal.hpp"
 #include "base/interrupt.hpp"
+#include "base/ordered_work.hpp"
+#include "structure/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/pdb_writer.hpp"
@@ -79,7 +86,14 @@ MembraneRotation membrane_rotation(const PlaneFit& plane_fit) {
   return r;
 }
 
-void rotate_about_axis(const float in[3], float out[3], float angle, const float axis[3]) {
+namespace {
+
+// The matrix of the turn by angle about axis, each entry computed in double and kept in float.
+struct RotationMatrix {
+  float m[3][3];
+};
+
+RotationMatrix rotation_matrix(float angle, const float axis[3]) {
   const double c = std::cos(double(angle)), s = std::sin(double(angle));
   const double ux = axis[0], uy = axis[1], uz = axis[2];
   const float m[3][3] = {
@@ -89,13 +103,28 @@ void rotate_about_axis(const float in[3], float out[3], float angle, const float
        static_cast<float>((1 - c) * uy * uz - s * ux)},
       {static_cast<float>((1 - c) * ux * uz - s * uy), static_cast<float>((1 - c) * uy * uz + s * ux),
        static_cast<float>(1 + (1 - c) * (uz * uz - 1))}};
-  for (int row = 0; row < 3; ++row)
-    out[row] = static_cast<float>((double(m[row][0]) * in[0] + double(m[row][1]) * in[1]) + double(m[row][2]) * in[2]);
+  RotationMatrix r;
+  std::memcpy(r.m, m, sizeof r.m);
+  return r;
 }
 
-void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
-  const MembraneRotation r = membrane_rotation(plane_fit);
-  std::printf(angle_line, double(r.angle), double(r.axis[0]), double(r.axis[1]), double(r.axis[2]));
+void rotate(const RotationMatrix& r, const float in[3], float out[3]) {
+  for (int row = 0; row < 3; ++row)
+    out[row] = static_cast<float>((double(r.m[row][0]) * in[0] + double(r.m[row][1]) * in[1]) +
+                                  double(r.m[row][2]) * in[2]);
+}
+
+}  // namespace
+
+void rotate_about_axis(const float in[3], float out[3], float angle, const float axis[3]) {
+  rotate(rotation_matrix(angle, axis), in, out);
+}
+
+namespace {
+
+// The molecule turned by r about its centroid: the per-atom columns xs, ys, zs and the block
+// `turned` take the new positions (turned is left alone when there is no turn).
+void turn_molecule(Molecule& molecule, const MembraneRotation& r, CoordinateBlock& turned) {
   if (r.axis[0] == 0 && r.axis[1] == 0) return;
   float sum[3] = {0, 0, 0};
   for (int i = 0; i < molecule.atom_count; ++i) {
@@ -105,22 +134,88 @@ void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
   }
   float centroid[3];
   for (int axis = 0; axis < 3; ++axis) centroid[axis] = static_cast<float>(double(sum[axis]) / molecule.atom_count);
+  // One matrix for every atom: the same for each, and its sines and cosines were most of the turn's time.
+  const RotationMatrix matrix = rotation_matrix(r.angle, r.axis);
   for (int i = 0; i < molecule.atom_count; ++i) {
     const float d[3] = {static_cast<float>(double(molecule.xs[i]) - centroid[0]),
                         static_cast<float>(double(molecule.ys[i]) - centroid[1]),
                         static_cast<float>(double(molecule.zs[i]) - centroid[2])};
     float rotated[3];
-    rotate_about_axis(d, rotated, r.angle, r.axis);
-    molecule.xs[i] = molecule.coords[0][i] = static_cast<float>(double(rotated[0]) + centroid[0]);
-    molecule.ys[i] = molecule.coords[1][i] = static_cast<float>(double(rotated[1]) + centroid[1]);
-    molecule.zs[i] = molecule.coords[2][i] = static_cast<float>(double(rotated[2]) + centroid[2]);
+    rotate(matrix, d, rotated);
+    molecule.xs[i] = turned[0][i] = static_cast<float>(double(rotated[0]) + centroid[0]);
+    molecule.ys[i] = turned[1][i] = static_cast<float>(double(rotated[1]) + centroid[1]);
+    molecule.zs[i] = turned[2][i] = static_cast<float>(double(rotated[2]) + centroid[2]);
   }
+}
+
+std::string angle_text(const MembraneRotation& r) {
+  return format_message(angle_line, double(r.angle), double(r.axis[0]), double(r.axis[1]), double(r.axis[2]));
+}
+
+// The run on several threads: testpread is written on a thread of its own while the planes are
+// fitted, the molecule turned and the -m file written beside it, under a temporary name. What
+// the run reports (the selections' lines, the angle, a stop) waits for testpread to be whole,
+// and comes in the order of the one-thread run, as do its stops: testpread's own, then the
+// fit's, a signal's, the -m file's. The -m file takes its name only after all of them.
+void run_membrane_alignment_alongside(const RunOptions& options, Molecule& molecule) {
+  const int threads = options.thread_count;
+  // The two files are written at once, each formatted on half the threads.
+  const int file_threads = (threads + 1) / 2;
+  struct Task {};
+  OrderedWork<Task> testpread(1, 1, [&](Task&, int) { write_pdb(structure_as_read_file, molecule, file_threads); });
+  testpread.start();
+
+  // Until testpread is written, the molecule's coords and hierarchy are its source: the fit
+  // reads xs, ys, zs, and the turn writes them and a block of its own.
+  std::string echo, angle;
+  std::exception_ptr fit_stop, output_stop;
+  CoordinateBlock turned;
+  std::optional<WholeFile> output;
+  try {
+    PlaneFit plane_fit;
+    fit_membrane_planes(options, molecule, plane_fit, echo);
+    const MembraneRotation r = membrane_rotation(plane_fit);
+    angle = angle_text(r);
+    turned = molecule.coords;
+    turn_molecule(molecule, r, turned);
+  } catch (...) {
+    fit_stop = std::current_exception();
+  }
+  if (!fit_stop && interrupt_signal == 0) {
+    try {
+      output.emplace(options.align_output);
+      put_pdb_records(*output, molecule, turned, file_threads);
+    } catch (...) {
+      output_stop = std::current_exception();
+    }
+  }
+
+  testpread.take();
+  std::fputs(echo.c_str(), stdout);
+  if (fit_stop) std::rethrow_exception(fit_stop);
+  std::fputs(angle.c_str(), stdout);
+  molecule.coords = std::move(turned);
+  stop_if_interrupted();
+  if (output_stop) std::rethrow_exception(output_stop);
+  output->commit();
+}
+
+}  // namespace
+
+void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
+  const MembraneRotation r = membrane_rotation(plane_fit);
+  std::fputs(angle_text(r).c_str(), stdout);
+  turn_molecule(molecule, r, molecule.coords);
 }
 
 void run_membrane_alignment(const RunOptions& options) {
   Molecule molecule;
-  read_pdb(options.align_input, molecule);
+  read_pdb(options.align_input, molecule, options.thread_count);
   stop_if_interrupted();
+  if (options.thread_count > 1) {
+    run_membrane_alignment_alongside(options, molecule);
+    return;
+  }
   write_pdb(structure_as_read_file, molecule);
   PlaneFit plane_fit;
   fit_membrane_planes(options, molecule, plane_fit);

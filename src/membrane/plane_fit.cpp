@@ -1,6 +1,7 @@
 // fit_membrane_planes and fit_plane: the normal equations inverted with LAPACK.
 #include "membrane/plane_fit.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "base/fatal.hpp"
@@ -53,13 +54,29 @@ void fit_selection(const Selection& selection, const Molecule& molecule, float p
 }  // namespace
 
 void fit_membrane_planes(const RunOptions& options, const Molecule& molecule, PlaneFit& plane_fit) {
+  std::string echo;
+  try {
+    fit_membrane_planes(options, molecule, plane_fit, echo);
+  } catch (...) {
+    std::fputs(echo.c_str(), stdout);
+    throw;
+  }
+  std::fputs(echo.c_str(), stdout);
+}
+
+void fit_membrane_planes(const RunOptions& options, const Molecule& molecule, PlaneFit& plane_fit,
+                         std::string& echo) {
   plane_fit.two_planes = 0;
   // The first selection is evaluated twice, so its echo line appears twice; every echo comes
   // before any count is tested.
+  auto select = [&](const char* pattern, Selection& selection) {
+    match_atoms(pattern, selection, molecule);
+    echo += format_message("%s => %d\n", pattern, selection.count);
+  };
   Selection scratch;
-  select_atoms(options.selection1, scratch, molecule);
-  select_atoms(options.selection1, plane_fit.plane1_selection, molecule);
-  if (options.selection2_given) select_atoms(options.selection2, plane_fit.plane2_selection, molecule);
+  select(options.selection1, scratch);
+  select(options.selection1, plane_fit.plane1_selection);
+  if (options.selection2_given) select(options.selection2, plane_fit.plane2_selection);
   if (plane_fit.plane1_selection.count < 3) {
     std::string message = format_message("Not enough atoms to define a plan (%d)\n", scratch.count);
     message += format_message("Not enough atoms to define a plan (%d)\n", plane_fit.plane1_selection.count);

@@ -11,6 +11,10 @@ class CoordinateBlock {
  public:
   CoordinateBlock() { allocate(0); }
   explicit CoordinateBlock(int n) { allocate(n); }
+  // n points left unset, for a caller that sets every one of them: the memory is then first
+  // touched by the threads that set it, not cleared by one thread beforehand.
+  struct Unset {};
+  CoordinateBlock(int n, Unset) { allocate(n, false); }
   CoordinateBlock(const CoordinateBlock& other) {
     allocate(other.size_);
     std::memcpy(data_, other.data_, bytes());
@@ -42,10 +46,10 @@ class CoordinateBlock {
   static constexpr std::align_val_t alignment{16};
 
   size_t bytes() const { return sizeof(float) * 3 * static_cast<size_t>(size_ > 0 ? size_ : 1); }
-  void allocate(int n) {
+  void allocate(int n, bool cleared = true) {
     size_ = n;
     data_ = static_cast<float*>(::operator new(bytes(), alignment));
-    std::memset(data_, 0, bytes());
+    if (cleared) std::memset(data_, 0, bytes());
     for (int axis = 0; axis < 3; ++axis) rows_[axis] = data_ + static_cast<size_t>(axis) * n;
   }
   void release() {

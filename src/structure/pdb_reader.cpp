@@ -2,18 +2,25 @@
 #include "structure/pdb_reader.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/fatal.hpp"
+#include "base/ordered_work.hpp"
 #include "structure/file.hpp"
 #include "structure/pdb_scan.hpp"
 
@@ -470,14 +477,42 @@ bool has_newline(const char* p) {
   return (found & high_bits) != 0;
 }
 
+// The kernel copies file bytes into memory at a fraction of the speed when the memory does not
+// start on a cache line (six times slower on the machine of bench/README.md).
+constexpr std::align_val_t block_alignment{64};
+struct BlockFree {
+  void operator()(char* p) const { ::operator delete(p, block_alignment); }
+};
+using AlignedBytes = std::unique_ptr<char, BlockFree>;
+AlignedBytes aligned_bytes(size_t size) { return AlignedBytes(static_cast<char*>(::operator new(size, block_alignment))); }
+
+// n bytes of the file at offset into out, or fewer where the file ends or fails.
+size_t read_at(int fd, char* out, size_t n, size_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
 // The pieces fgets(buffer, pdb_line_buffer, file) returns, one after another, from blocks read
-// whole. A piece's text ends at its first NUL byte, as the C string fgets leaves does. Pieces
-// are scanned where they lie: the byte after a piece's text may be set to NUL while it is.
+// whole: from the stream, or from the bytes [first, last) of a file that begin at the start of
+// a line (after a newline, pieces start afresh). A piece's text ends at its first NUL byte, as
+// the C string fgets leaves does. Pieces are scanned where they lie: the byte after a piece's
+// text may be set to NUL while it is.
 class Pieces {
  public:
   explicit Pieces(std::FILE* file)
-      : file_(file),
-        buffer_(static_cast<char*>(::operator new(block_headroom + block_size + block_padding, block_alignment))) {}
+      : file_(file), buffer_(aligned_bytes(block_headroom + block_size + block_padding)), base_(buffer_.get()) {}
+  Pieces(int fd, size_t first, size_t last)
+      : file_(nullptr), fd_(fd), offset_(first), last_(last),
+        buffer_(aligned_bytes(block_headroom + block_size + block_padding)), base_(buffer_.get()) {}
+
+  // Whether the file held fewer bytes than [first, last): it is not the file it was.
+  bool short_read() const { return short_read_; }
 
   // Bytes of the file in the pieces returned so far.
   size_t consumed() const { return consumed_; }
@@ -485,7 +520,7 @@ class Pieces {
   bool next(char*& piece, size_t& length) {
     if (end_ - begin_ < piece_room && !at_end_) refill();
     if (begin_ == end_) return false;
-    char* const start = buffer_.get() + begin_;
+    char* const start = base_ + begin_;
     const size_t room = end_ - begin_ < piece_room ? end_ - begin_ : piece_room;
     size_t size = room;
     // An 80-column line comes as two pieces, its 80 characters and then its newline alone: the
@@ -512,35 +547,92 @@ class Pieces {
   // read to the same aligned place every time.
   void refill() {
     const size_t rest = end_ - begin_;
-    std::memmove(buffer_.get() + block_headroom - rest, buffer_.get() + begin_, rest);
+    std::memmove(base_ + block_headroom - rest, base_ + begin_, rest);
     begin_ = block_headroom - rest;
     end_ = block_headroom;
-    const size_t got = std::fread(buffer_.get() + block_headroom, 1, block_size, file_);
-    end_ += got;
-    // fread comes back short only at the end of the file or on an error, where fgets stops too.
-    if (got < block_size) at_end_ = true;
-    std::memset(buffer_.get() + end_, 0, block_padding);
-    has_nul_ = std::memchr(buffer_.get() + begin_, '\0', end_ - begin_) != nullptr;
+    if (file_ != nullptr) {
+      const size_t got = std::fread(base_ + block_headroom, 1, block_size, file_);
+      end_ += got;
+      // fread comes back short only at the end of the file or on an error, where fgets stops too.
+      if (got < block_size) at_end_ = true;
+    } else {
+      const size_t wanted = std::min(block_size, last_ - offset_);
+      const size_t got = read_at(fd_, base_ + block_headroom, wanted, offset_);
+      end_ += got;
+      offset_ += got;
+      short_read_ = got < wanted;
+      if (short_read_ || offset_ == last_) at_end_ = true;
+    }
+    std::memset(base_ + end_, 0, block_padding);
+    has_nul_ = std::memchr(base_ + begin_, '\0', end_ - begin_) != nullptr;
   }
 
-  // The kernel copies a block into memory at a fraction of the speed when the memory does not
-  // start on a cache line (six times slower on the machine of bench/README.md).
-  static constexpr std::align_val_t block_alignment{64};
   static constexpr size_t block_headroom = 128;
   static_assert(block_headroom >= piece_room && block_headroom % 64 == 0);
-  struct BlockFree {
-    void operator()(char* p) const { ::operator delete(p, block_alignment); }
-  };
 
   std::FILE* file_;
-  std::unique_ptr<char, BlockFree> buffer_;
+  int fd_ = -1;
+  size_t offset_ = 0, last_ = 0;
+  AlignedBytes buffer_;
+  char* base_;
   size_t begin_ = 0, end_ = 0, consumed_ = 0;
   bool at_end_ = false;
   bool has_nul_ = false;
+  bool short_read_ = false;
 };
 
 bool is_record(const char* piece, size_t length) {
   return length >= 6 && (std::memcmp(piece, "ATOM  ", 6) == 0 || std::memcmp(piece, "HETATM", 6) == 0);
+}
+
+
+// Calls f on each per-atom column of m.
+template <class F>
+void for_each_column(Molecule& m, F f) {
+  f(m.xs);
+  f(m.ys);
+  f(m.zs);
+  f(m.serials);
+  f(m.segment_ids);
+  f(m.elements);
+  f(m.charges);
+  f(m.ordinals);
+  f(m.atom_names);
+  f(m.residue_names);
+  f(m.chain_ids);
+  f(m.alt_locs);
+  f(m.insertion_codes);
+  f(m.temperature_factors);
+  f(m.occupancies);
+  f(m.residue_numbers);
+}
+
+// Entry i of every column, from the fields of the record with ordinal i + 1.
+void put_record(Molecule& m, size_t i, const PdbRecordFields& r) {
+  m.xs[i] = r.x;
+  m.ys[i] = r.y;
+  m.zs[i] = r.z;
+  std::memcpy(m.serials[i], r.serial, sizeof r.serial);
+  std::memcpy(m.segment_ids[i], r.segment_id, sizeof r.segment_id);
+  std::memcpy(m.elements[i], r.element, sizeof r.element);
+  std::memcpy(m.charges[i], r.charge, sizeof r.charge);
+  m.ordinals[i] = static_cast<int>(i) + 1;
+  std::memcpy(m.atom_names[i], r.name, sizeof r.name);
+  std::memcpy(m.residue_names[i], r.residue_name, sizeof r.residue_name);
+  m.chain_ids[i] = r.chain_id;
+  m.alt_locs[i] = r.alt_loc;
+  m.insertion_codes[i] = r.insertion_code;
+  m.temperature_factors[i] = r.temperature_factor;
+  m.occupancies[i] = r.occupancy;
+  m.residue_numbers[i] = r.residue_number;
+}
+
+// A serial of "*****" (a writer that ran out of columns) is taken only where it stands for the
+// record's own ordinal; atoi reads it as 0, so it never does.
+void check_serial(const PdbRecordFields& fields, int ordinal) {
+  if (std::memcmp(fields.serial, "*****", 5) == 0 && std::atoi(fields.serial) != ordinal)
+    throw FatalError(exit_bad_input, format_message("Error in atom numbering (#%d - %d (%s))\n", ordinal,
+                                                    std::atoi(fields.serial), fields.serial));
 }
 
 // The per-atom columns, grown for many records at a time and written in place; the count of
@@ -552,23 +644,7 @@ class Columns {
 
   void append(const PdbRecordFields& r, size_t bytes_read) {
     if (count_ == capacity_) grow(bytes_read);
-    const size_t i = count_++;
-    m_.xs[i] = r.x;
-    m_.ys[i] = r.y;
-    m_.zs[i] = r.z;
-    std::memcpy(m_.serials[i], r.serial, sizeof r.serial);
-    std::memcpy(m_.segment_ids[i], r.segment_id, sizeof r.segment_id);
-    std::memcpy(m_.elements[i], r.element, sizeof r.element);
-    std::memcpy(m_.charges[i], r.charge, sizeof r.charge);
-    m_.ordinals[i] = static_cast<int>(i) + 1;
-    std::memcpy(m_.atom_names[i], r.name, sizeof r.name);
-    std::memcpy(m_.residue_names[i], r.residue_name, sizeof r.residue_name);
-    m_.chain_ids[i] = r.chain_id;
-    m_.alt_locs[i] = r.alt_loc;
-    m_.insertion_codes[i] = r.insertion_code;
-    m_.temperature_factors[i] = r.temperature_factor;
-    m_.occupancies[i] = r.occupancy;
-    m_.residue_numbers[i] = r.residue_number;
+    put_record(m_, count_++, r);
   }
 
   size_t count() const { return count_; }
@@ -591,22 +667,7 @@ class Columns {
   }
 
   void resize(size_t n) {
-    m_.xs.resize(n);
-    m_.ys.resize(n);
-    m_.zs.resize(n);
-    m_.serials.resize(n);
-    m_.segment_ids.resize(n);
-    m_.elements.resize(n);
-    m_.charges.resize(n);
-    m_.ordinals.resize(n);
-    m_.atom_names.resize(n);
-    m_.residue_names.resize(n);
-    m_.chain_ids.resize(n);
-    m_.alt_locs.resize(n);
-    m_.insertion_codes.resize(n);
-    m_.temperature_factors.resize(n);
-    m_.occupancies.resize(n);
-    m_.residue_numbers.resize(n);
+    for_each_column(m_, [n](auto& column) { column.resize(n); });
     capacity_ = n;
   }
 
@@ -620,57 +681,75 @@ class Columns {
 bool same_segment(const Molecule& m, int i, int j) { return std::memcmp(m.segment_ids[i], m.segment_ids[j], 4) == 0; }
 
 // Segments are maximal runs of equal segment ids; residues maximal runs of equal residue
-// numbers inside a segment. Name and number come from the residue's last atom.
-void build_hierarchy(Molecule& m) {
+// numbers inside a segment. The segments and their residues are laid out first, one pass over
+// the columns; the residues' atoms, most of the work, can then be filled in any order.
+// residue_starts holds the first atom of every residue in file order, and the atom count last.
+struct HierarchyLayout {
+  std::vector<Residue*> residues;
+  std::vector<int> residue_starts;
+};
+
+void lay_out_hierarchy(Molecule& m, HierarchyLayout& layout) {
   const int n = m.atom_count;
-  m.segment_count = 1;
-  for (int i = 0; i + 1 < n; ++i)
-    if (!same_segment(m, i, i + 1)) ++m.segment_count;
+  const int* const numbers = m.residue_numbers.data();
+  std::vector<int> segment_starts{0};
+  layout.residue_starts.assign(1, 0);
+  for (int i = 1; i < n; ++i) {
+    const bool new_segment = !same_segment(m, i - 1, i);
+    if (new_segment) segment_starts.push_back(i);
+    if (new_segment || numbers[i] != numbers[i - 1]) layout.residue_starts.push_back(i);
+  }
+  segment_starts.push_back(n);
+  layout.residue_starts.push_back(n);
+  m.segment_count = static_cast<int>(segment_starts.size()) - 1;
   m.segments.assign(m.segment_count, Segment{});
   m.segment_atom_counts.assign(m.segment_count, 0);
   m.segment_residue_counts.assign(m.segment_count, 0);
-  const int* const numbers = m.residue_numbers.data();
-  int first_of_segment = 0;
+  layout.residues.clear();
+  layout.residues.reserve(layout.residue_starts.size() - 1);
+  size_t r = 0;
   for (int c = 0; c < m.segment_count; ++c) {
     Segment& segment = m.segments[c];
-    int end = first_of_segment + 1;
-    while (end < n && same_segment(m, end - 1, end)) ++end;
-    std::memcpy(segment.name, m.segment_ids[first_of_segment], 4);
-    segment.atom_count = end - first_of_segment;
-    int residues = 1;
-    for (int i = first_of_segment + 1; i < end; ++i)
-      if (numbers[i] != numbers[i - 1]) ++residues;
+    const int first = segment_starts[c], end = segment_starts[c + 1];
+    std::memcpy(segment.name, m.segment_ids[first], 4);
+    segment.atom_count = end - first;
+    size_t residues = 0;
+    while (r + residues + 1 < layout.residue_starts.size() && layout.residue_starts[r + residues] < end) ++residues;
     segment.residues.resize(residues);
-    int r = first_of_segment;
-    for (Residue& residue : segment.residues) {
-      int residue_end = r + 1;
-      while (residue_end < end && numbers[residue_end] == numbers[residue_end - 1]) ++residue_end;
-      residue.atom_count = residue_end - r;
-      std::memcpy(residue.name, m.residue_names[residue_end - 1], 4);
-      residue.number = numbers[residue_end - 1];
-      residue.atoms.resize(residue.atom_count);
-      Atom* atom = residue.atoms.data();
-      for (int k = r; k < residue_end; ++k, ++atom) {
-        atom->ordinal = k + 1;
-        std::memcpy(atom->name, m.atom_names[k], 4);
-        atom->x = m.xs[k];
-        atom->y = m.ys[k];
-        atom->z = m.zs[k];
-        std::memcpy(atom->serial, m.serials[k], 5);
-        std::memcpy(atom->element, m.elements[k], 2);
-        std::memcpy(atom->charge, m.charges[k], 2);
-        atom->chain_id = m.chain_ids[k];
-        atom->alt_loc = m.alt_locs[k];
-        atom->insertion_code = m.insertion_codes[k];
-        atom->temperature_factor = m.temperature_factors[k];
-        atom->occupancy = m.occupancies[k];
-      }
-      r = residue_end;
-    }
-    segment.residue_count = residues;
+    for (Residue& residue : segment.residues) layout.residues.push_back(&residue);
+    r += residues;
+    segment.residue_count = static_cast<int>(residues);
     m.segment_atom_counts[c] = segment.atom_count;
     m.segment_residue_counts[c] = segment.residue_count;
-    first_of_segment = end;
+  }
+}
+
+// Residues [first, end) of the layout, in file order: their fields and atoms. Name and number
+// come from the residue's last atom.
+void fill_residues(const Molecule& m, const HierarchyLayout& layout, size_t first, size_t end) {
+  for (size_t j = first; j < end; ++j) {
+    Residue& residue = *layout.residues[j];
+    const int r = layout.residue_starts[j], residue_end = layout.residue_starts[j + 1];
+    residue.atom_count = residue_end - r;
+    std::memcpy(residue.name, m.residue_names[residue_end - 1], 4);
+    residue.number = m.residue_numbers[residue_end - 1];
+    residue.atoms.resize(residue.atom_count);
+    Atom* atom = residue.atoms.data();
+    for (int k = r; k < residue_end; ++k, ++atom) {
+      atom->ordinal = k + 1;
+      std::memcpy(atom->name, m.atom_names[k], 4);
+      atom->x = m.xs[k];
+      atom->y = m.ys[k];
+      atom->z = m.zs[k];
+      std::memcpy(atom->serial, m.serials[k], 5);
+      std::memcpy(atom->element, m.elements[k], 2);
+      std::memcpy(atom->charge, m.charges[k], 2);
+      atom->chain_id = m.chain_ids[k];
+      atom->alt_loc = m.alt_locs[k];
+      atom->insertion_code = m.insertion_codes[k];
+      atom->temperature_factor = m.temperature_factors[k];
+      atom->occupancy = m.occupancies[k];
+    }
   }
 }
 
@@ -687,17 +766,11 @@ long file_size(std::FILE* file) {
   return static_cast<long>(status.st_size);
 }
 
-}  // namespace
-
-void read_pdb(const char* path, Molecule& molecule) {
-  if (!numbers_use_a_point()) {
-    read_pdb_reference(path, molecule);
-    return;
-  }
-  File file = open_or_die(path, "r");
+// What both ways of reading end with: the coordinate block, the hierarchy, the molecule handed over.
+void read_pieces(std::FILE* file, const char* path, Molecule& molecule) {
   Molecule m;
-  Columns columns(m, file_size(file.get()));
-  Pieces pieces(file.get());
+  Columns columns(m, file_size(file));
+  Pieces pieces(file);
   char* piece = nullptr;
   size_t length = 0;
   while (pieces.next(piece, length)) {
@@ -707,10 +780,7 @@ void read_pdb(const char* path, Molecule& molecule) {
     PdbRecordFields fields;
     scan_record(piece, length, fields);
     piece[length] = after;
-    const int ordinal = static_cast<int>(columns.count()) + 1;
-    if (std::memcmp(fields.serial, "*****", 5) == 0 && std::atoi(fields.serial) != ordinal)
-      throw FatalError(exit_bad_input, format_message("Error in atom numbering (#%d - %d (%s))\n", ordinal,
-                                                      std::atoi(fields.serial), fields.serial));
+    check_serial(fields, static_cast<int>(columns.count()) + 1);
     columns.append(fields, pieces.consumed());
   }
   columns.finish();
@@ -721,8 +791,178 @@ void read_pdb(const char* path, Molecule& molecule) {
   std::memcpy(m.coords[0], m.xs.data(), sizeof(float) * static_cast<size_t>(m.atom_count));
   std::memcpy(m.coords[1], m.ys.data(), sizeof(float) * static_cast<size_t>(m.atom_count));
   std::memcpy(m.coords[2], m.zs.data(), sizeof(float) * static_cast<size_t>(m.atom_count));
-  build_hierarchy(m);
+  HierarchyLayout layout;
+  lay_out_hierarchy(m, layout);
+  fill_residues(m, layout, 0, layout.residues.size());
   molecule = std::move(m);
+}
+
+// Jobs for the workers, all waited for; the first failure in job order is the one rethrown.
+struct Job {
+  std::function<void()> run;
+};
+using Workers = OrderedWork<Job>;
+
+void run_jobs(Workers& workers, std::vector<std::function<void()>>& jobs) {
+  size_t started = 0;
+  for (size_t taken = 0; taken < jobs.size(); ++taken) {
+    while (started < jobs.size() && !workers.full()) {
+      workers.next().run = std::move(jobs[started++]);
+      workers.start();
+    }
+    workers.take();
+  }
+  jobs.clear();
+}
+
+// One thread's part of a large file: the pieces of the lines that begin in its stretch of the
+// file. Lines are cut at their newlines alone, so the pieces of a part are those one pass over
+// the file gives there.
+struct FilePart {
+  size_t first = 0, last = 0;  // the part's lines, as file offsets
+  size_t records = 0, first_record = 0;
+  bool whole = true;  // false when the file ended or failed short of the size it had, or changed
+};
+
+// The file offset of the first line that begins at `at` or after it (size if none does).
+size_t line_start(int fd, size_t size, size_t at, FilePart& part) {
+  if (at == 0 || at >= size) return at == 0 ? 0 : size;
+  char window[4096];
+  for (size_t from = at - 1; from < size;) {  // from the byte that must be a newline
+    const size_t wanted = std::min(sizeof window, size - from);
+    const size_t got = read_at(fd, window, wanted, from);
+    if (got < wanted) {
+      part.whole = false;
+      return size;
+    }
+    const void* newline = std::memchr(window, '\n', got);
+    if (newline != nullptr) return from + static_cast<size_t>(static_cast<const char*>(newline) - window) + 1;
+    from += got;
+  }
+  return size;
+}
+
+// Finds where the part for the stretch [begin, end) of the file begins and ends, and counts its records.
+void count_part(int fd, size_t size, size_t begin, size_t end, FilePart& part) {
+  part.first = line_start(fd, size, begin, part);
+  part.last = line_start(fd, size, end, part);
+  if (end >= size && part.whole) {
+    // A file that grew since its size was taken is read the one-pass way.
+    char more;
+    if (pread(fd, &more, 1, static_cast<off_t>(size)) != 0) part.whole = false;
+  }
+  if (!part.whole || part.first == part.last) return;
+  Pieces pieces(fd, part.first, part.last);
+  char* piece = nullptr;
+  size_t length = 0;
+  while (pieces.next(piece, length))
+    if (is_record(piece, length)) ++part.records;
+  if (pieces.short_read()) part.whole = false;
+}
+
+// Scans the part's records into the columns, from entry part.first_record on; a part that no
+// longer holds the records counted (the file changed) writes no entry past its own.
+void scan_part(int fd, FilePart& part, Molecule& m) {
+  if (part.records == 0) return;
+  Pieces pieces(fd, part.first, part.last);
+  char* piece = nullptr;
+  size_t length = 0;
+  size_t i = part.first_record;
+  const size_t end = part.first_record + part.records;
+  while (pieces.next(piece, length)) {
+    if (!is_record(piece, length)) continue;
+    if (i == end) {
+      part.whole = false;
+      return;
+    }
+    const char after = piece[length];
+    piece[length] = '\0';
+    PdbRecordFields fields;
+    scan_record(piece, length, fields);
+    piece[length] = after;
+    check_serial(fields, static_cast<int>(i) + 1);
+    put_record(m, i, fields);
+    m.coords[0][i] = fields.x;
+    m.coords[1][i] = fields.y;
+    m.coords[2][i] = fields.z;
+    ++i;
+  }
+  if (i != end || pieces.short_read()) part.whole = false;
+}
+
+// A large regular file in parts, one per thread: each part's records counted, then the columns
+// made, then each part's records scanned into them, then the residues filled, each step on
+// every thread. False when the file is not as large as it was or changed between the counting
+// and the scan (it is then read again, the one-pass way).
+bool read_parts(int fd, size_t size, int part_count, const char* path, Molecule& molecule) {
+  Molecule m;
+  std::vector<FilePart> parts(static_cast<size_t>(part_count));
+  HierarchyLayout layout;
+  std::vector<std::function<void()>> jobs;
+  Workers workers(part_count, 2 * part_count, [](Job& job, int) { job.run(); });
+
+  const size_t stretch = (size + parts.size() - 1) / parts.size();
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const size_t begin = std::min(size, k * stretch), end = std::min(size, (k + 1) * stretch);
+    jobs.push_back([fd, size, begin, end, &part = parts[k]] { count_part(fd, size, begin, end, part); });
+  }
+  run_jobs(workers, jobs);
+  size_t records = 0;
+  for (FilePart& part : parts) {
+    if (!part.whole) return false;
+    part.first_record = records;
+    records += part.records;
+  }
+  if (records == 0) throw FatalError(exit_bad_input, format_message("No ATOM or HETATM record in %s\n", path));
+  if (records > static_cast<size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
+  m.atom_count = static_cast<int>(records);
+
+  // Making the columns is mostly the system's zero-filling of fresh pages: each on its own thread.
+  for_each_column(m, [&jobs, records](auto& column) { jobs.push_back([&column, records] { column.resize(records); }); });
+  run_jobs(workers, jobs);
+  // Every point is set by the scan of its part.
+  m.coords = CoordinateBlock(m.atom_count, CoordinateBlock::Unset{});
+  for (FilePart& part : parts) jobs.push_back([fd, &part, &m] { scan_part(fd, part, m); });
+  run_jobs(workers, jobs);
+  for (const FilePart& part : parts)
+    if (!part.whole) return false;
+
+  lay_out_hierarchy(m, layout);
+  // Runs of residues of about equal numbers of atoms, one or two per thread.
+  const size_t atoms_per_job = records / (2 * parts.size()) + 1;
+  for (size_t first = 0; first < layout.residues.size();) {
+    size_t end = first + 1;
+    while (end < layout.residues.size() &&
+           static_cast<size_t>(layout.residue_starts[end] - layout.residue_starts[first]) < atoms_per_job)
+      ++end;
+    jobs.push_back([&m, &layout, first, end] { fill_residues(m, layout, first, end); });
+    first = end;
+  }
+  run_jobs(workers, jobs);
+  molecule = std::move(m);
+  return true;
+}
+
+}  // namespace
+
+void read_pdb_in_parts(const char* path, Molecule& molecule, int threads, size_t least_part_bytes) {
+  if (!numbers_use_a_point()) {
+    read_pdb_reference(path, molecule);
+    return;
+  }
+  File file = open_or_die(path, "r");
+  // A pipe or a device has no size to cut it by: it is read as it comes.
+  const long size = file_size(file.get());
+  if (threads > 1 && size > 0 && least_part_bytes > 0) {
+    const long parts = std::min<long>(threads, size / static_cast<long>(least_part_bytes));
+    if (parts > 1 && read_parts(fileno(file.get()), static_cast<size_t>(size), static_cast<int>(parts), path, molecule))
+      return;
+  }
+  read_pieces(file.get(), path, molecule);
+}
+
+void read_pdb(const char* path, Molecule& molecule, int threads) {
+  read_pdb_in_parts(path, molecule, threads, pdb_least_part_bytes);
 }
 
 }  // namespace ruvo

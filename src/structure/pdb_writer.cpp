@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/fatal.hpp"
+#include "base/ordered_work.hpp"
 #include "structure/file.hpp"
 #include "text/fixed_columns.hpp"
 
@@ -173,12 +175,12 @@ void for_each_record(const Molecule& molecule, int first_serial, const char* cha
   }
 }
 
-void put_records(BufferedWriter& writer, const Molecule& molecule, int first_serial, const char* chain_names) {
+void put_records(BufferedWriter& writer, const Molecule& molecule, const CoordinateBlock& coords, int first_serial,
+                 const char* chain_names) {
   for_each_record(molecule, first_serial, chain_names,
                   [&](int i, const Atom& atom, const char* residue_name, int residue_number, const char* segment_name) {
                     writer.advance_to(put_atom_record(writer.room(pdb_record_room), atom, residue_name, residue_number,
-                                                      segment_name, molecule.coords[0][i], molecule.coords[1][i],
-                                                      molecule.coords[2][i]));
+                                                      segment_name, coords[0][i], coords[1][i], coords[2][i]));
                   });
 }
 
@@ -197,13 +199,106 @@ bool is_blank_chain(char c) { return c == ' ' || c == '\0'; }
 
 }  // namespace
 
-void write_pdb(const char* path, const Molecule& molecule) {
+namespace {
+
+// A run of consecutive records of write_pdb's file, formatted on a worker: the atoms from the
+// hierarchy position (segment, residue, atom) on, count of them, and END after the last run.
+struct RecordRun {
+  size_t segment = 0, residue = 0, atom = 0;
+  int first = 0, count = 0;
+  bool last = false;
+};
+
+// A worker's run and its bytes; the room of the bytes is kept from one run to the next.
+struct RecordRunTask {
+  RecordRun run;
+  ByteBuffer bytes;
+};
+
+void format_run(const Molecule& molecule, const CoordinateBlock& coords, const RecordRun& run, ByteBuffer& out) {
+  out.clear();
+  out.reserve(static_cast<size_t>(run.count) * 82 + pdb_record_room);
+  size_t s = run.segment, r = run.residue, a = run.atom;
+  for (int i = run.first; i < run.first + run.count; ++i) {
+    // Runs start on a record, so a residue with no atoms left is stepped over before the next one.
+    while (r == molecule.segments[s].residues.size() || a == molecule.segments[s].residues[r].atoms.size()) {
+      if (r < molecule.segments[s].residues.size()) {
+        ++r;
+      } else {
+        ++s;
+        r = 0;
+      }
+      a = 0;
+    }
+    const Segment& segment = molecule.segments[s];
+    const Residue& residue = segment.residues[r];
+    out.advance_to(put_atom_record(out.room(pdb_record_room), residue.atoms[a], molecule.residue_names[i],
+                                   residue.number, segment.name, coords[0][i], coords[1][i], coords[2][i]));
+    ++a;
+  }
+  if (run.last) out.append("END\n", 4);
+}
+
+// The runs of atoms_per_run records each, and where each starts in the hierarchy.
+std::vector<RecordRun> record_runs(const Molecule& molecule, int atoms_per_run) {
+  std::vector<RecordRun> runs;
+  int atoms = 0;
+  for (size_t s = 0; s < molecule.segments.size(); ++s)
+    for (size_t r = 0; r < molecule.segments[s].residues.size(); ++r) {
+      const int in_residue = static_cast<int>(molecule.segments[s].residues[r].atoms.size());
+      for (int a = (atoms_per_run - atoms % atoms_per_run) % atoms_per_run; a < in_residue; a += atoms_per_run) {
+        RecordRun run;
+        run.segment = s, run.residue = r, run.atom = static_cast<size_t>(a);
+        run.first = atoms + a;
+        runs.push_back(run);
+      }
+      atoms += in_residue;
+    }
+  for (size_t k = 0; k < runs.size(); ++k)
+    runs[k].count = (k + 1 < runs.size() ? runs[k + 1].first : atoms) - runs[k].first;
+  if (runs.empty()) runs.emplace_back();
+  runs.back().last = true;
+  return runs;
+}
+
+}  // namespace
+
+void write_pdb(const char* path, const Molecule& molecule, int threads) {
+  write_pdb_in_runs(path, molecule, threads, pdb_records_per_run);
+}
+
+void write_pdb_in_runs(const char* path, const Molecule& molecule, int threads, int records_per_run) {
   WholeFile file(path);
-  BufferedWriter writer(file.get(), file.path(), buffer_size_for(molecule.atom_count));
-  put_records(writer, molecule, 1, nullptr);
-  put_line(writer, "END\n");
-  writer.flush();
+  put_pdb_records(file, molecule, molecule.coords, threads, records_per_run);
   file.commit();
+}
+
+void put_pdb_records(WholeFile& file, const Molecule& molecule, const CoordinateBlock& coords, int threads,
+                     int records_per_run) {
+  if (threads <= 1 || records_per_run <= 0 || molecule.atom_count <= records_per_run) {
+    BufferedWriter writer(file.get(), file.path(), buffer_size_for(molecule.atom_count));
+    put_records(writer, molecule, coords, 1, nullptr);
+    put_line(writer, "END\n");
+    writer.flush();
+    return;
+  }
+  // The records have no state from one to the next (the serial is the ordinal): runs of them are
+  // formatted on the workers and written here in file order, each in one write.
+  std::vector<RecordRun> runs = record_runs(molecule, records_per_run);
+  const int workers = std::min<int>(threads, static_cast<int>(runs.size()));
+  // Each slot's bytes are memory the run touches afresh, which costs about as much as
+  // formatting into it: few slots of small runs, enough to keep the writer fed.
+  OrderedWork<RecordRunTask> work(workers, workers + 2,
+                                  [&](RecordRunTask& task, int) { format_run(molecule, coords, task.run, task.bytes); });
+  size_t started = 0;
+  for (size_t taken = 0; taken < runs.size(); ++taken) {
+    while (started < runs.size() && !work.full()) {
+      work.next().run = runs[started++];
+      work.start();
+    }
+    const RecordRunTask& task = work.take();
+    write_checked(file.get(), file.path(), task.bytes.data(), task.bytes.size());
+  }
 }
 
 ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& ligand) {
@@ -241,9 +336,9 @@ void write_complex_pdb(const char* path, const Molecule& receptor, const Molecul
   WholeFile file(path);
   BufferedWriter writer(file.get(), file.path(), buffer_size_for(receptor.atom_count + ligand.atom_count));
   for (const std::string& remark : renaming.remarks) put_line(writer, remark);
-  put_records(writer, receptor, 1, nullptr);
+  put_records(writer, receptor, receptor.coords, 1, nullptr);
   put_line(writer, complex_separator);
-  put_records(writer, ligand, receptor.atom_count + 1, renaming.chain);
+  put_records(writer, ligand, ligand.coords, receptor.atom_count + 1, renaming.chain);
   put_line(writer, "END\n");
   writer.flush();
   file.commit();

@@ -40,8 +40,20 @@ bool is_pdb_charge(const char* text);
 char* put_atom_record(char* out, const Atom& atom, const char* residue_name, int residue_number,
                       const char* segment_name, float x, float y, float z);
 
-// Writes molecule (coordinates from its coords block) as ATOM records and END.
-void write_pdb(const char* path, const Molecule& molecule);
+// Records a thread of write_pdb formats at a time: a smaller molecule is written on one thread.
+constexpr int pdb_records_per_run = 1024;
+
+// Writes molecule (coordinates from its coords block) as ATOM records and END; with threads > 1
+// a large molecule's records are formatted on that many threads, the file byte for byte the same.
+void write_pdb(const char* path, const Molecule& molecule, int threads = 1);
+
+// write_pdb in runs of records_per_run records: the tests cut small molecules into many runs.
+void write_pdb_in_runs(const char* path, const Molecule& molecule, int threads, int records_per_run);
+
+// What write_pdb_in_runs writes, into file (left for the caller to commit), with point i of
+// coords for atom i in file order in place of the molecule's own coordinates.
+void put_pdb_records(WholeFile& file, const Molecule& molecule, const CoordinateBlock& coords, int threads,
+                     int records_per_run = pdb_records_per_run);
 
 // The line between receptor and ligand in a complex file: TER padded to 80 columns.
 constexpr const char* complex_separator =

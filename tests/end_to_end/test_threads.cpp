@@ -261,6 +261,69 @@ TEST(Threads, RunsThatFailStopWhereOneThreadStops) {
   fs::remove_all(in.folder);
 }
 
+// A tilted bilayer of 12,000 atoms (about 1 MB, so that it is read in parts and written in
+// runs): residues 100-249 of segment MEMB, those below 175 in the upper leaflet, one P each;
+// the planes are fitted through residues 100-169 and 200-249.
+std::string bilayer(std::mt19937& random) {
+  std::uniform_real_distribution<double> spread(-40, 40), wobble(-0.5, 0.5);
+  std::string text = "REMARK   1 TILTED BILAYER\n";
+  char line[128];
+  int serial = 0;
+  for (int residue = 100; residue < 250; ++residue) {
+    const double x0 = spread(random), y0 = spread(random), side = residue < 175 ? 20 : -20;
+    for (int k = 0; k < 80; ++k) {
+      const double x = x0 + wobble(random), y = y0 + wobble(random);
+      const double z = 0.1 * x + 0.05 * y + side * (k == 0 ? 1 : 0.8) + wobble(random) * (k == 0 ? 0.1 : 4);
+      std::snprintf(line, sizeof line, "ATOM  %5d %-4s POPC %4d    %8.3f%8.3f%8.3f  1.00 20.00      MEMB %c\n", ++serial,
+                    k == 0 ? " P" : k % 2 ? " C2" : " H21", residue, x, y, z, k == 0 ? 'P' : k % 2 ? 'C' : 'H');
+      text += line;
+    }
+  }
+  return text;
+}
+
+// -i with 2 and 7 threads: testpread and the levelled file as one thread writes them, and the
+// runs that stop (testpread or the -m file unwritable, a selection too small for a plane) with
+// what one thread prints and leaves.
+TEST(Threads, MembraneAlignmentWithOneTwoAndSevenThreads) {
+  const fs::path inputs = fresh_folder("threads_membrane");
+  std::mt19937 random(29);
+  const std::string membrane = (inputs / "membrane.pdb").string();
+  write(membrane, bilayer(random));
+  auto align = [&](const char* output, const char* second) {
+    return std::vector<std::string>{"-i", membrane, "-m", output, "-1", "/MEMB/1@(0|1|2|3|4|5|6)+([0-9])/P", "-2", second};
+  };
+  const char* lower = "/MEMB/2+([0-9])/P";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> obstacles;
+    int status;
+  } cases[] = {
+      {"levelled", align("level.pdb", lower), {}, 0},
+      {"testpread a directory", align("level.pdb", lower), {"testpread"}, 99},
+      {"-m file a directory", align("level.pdb", lower), {"level.pdb"}, 99},
+      {"-m file in no folder", align("nowhere/level.pdb", lower), {}, 99},
+      {"too few atoms for the second plane", align("level.pdb", "/MEMB/2+([0-9])/NONE"), {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = run(c.args, 1, c.obstacles);
+    ASSERT_EQ(one.status, c.status) << one.out << one.err;
+    if (c.status == 0) {
+      ASSERT_EQ(one.files.size(), 2u);
+      EXPECT_EQ(count_lines(one.files.at("level.pdb")), 12001);
+      EXPECT_NE(one.files.at("level.pdb"), one.files.at("testpread"));
+      EXPECT_EQ(one.out.find("Angle:   0.000"), std::string::npos) << one.out;
+    }
+    for (int threads : {2, 7}) {
+      SCOPED_TRACE(threads);
+      expect_same(run(c.args, threads, c.obstacles), one);
+    }
+  }
+  fs::remove_all(inputs);
+}
+
 // Stopped by a signal with 7 threads: every pose line of the log has its whole file, the
 // export holds whole blocks, and no temporary file is left.
 TEST(Threads, RunsStoppedBySignalsKeepWholeFiles) {

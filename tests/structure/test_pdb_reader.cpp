@@ -287,8 +287,21 @@ TEST(ReadPdb, Refusals) {
 
 namespace {
 
+// read_pdb on one thread, and in parts of any size on several: each split point lands somewhere
+// else in a small file.
+const int part_threads[] = {1, 2, 3, 7};
+
+ReadOutcome read_in_parts(const std::string& path, int threads) {
+  return read_outcome([threads](const char* p, Molecule& m) { read_pdb_in_parts(p, m, threads, 1); }, path.c_str());
+}
+
 std::string readers_difference(const std::string& path) {
-  return outcome_difference(read_outcome(read_pdb, path.c_str()), read_outcome(read_pdb_reference, path.c_str()));
+  const ReadOutcome reference = read_outcome(read_pdb_reference, path.c_str());
+  for (int threads : part_threads) {
+    const std::string difference = outcome_difference(read_in_parts(path, threads), reference);
+    if (!difference.empty()) return std::to_string(threads) + " threads: " + difference;
+  }
+  return "";
 }
 
 std::string readers_difference_on(const std::string& text) {
@@ -523,8 +536,52 @@ TEST(ReadPdbAgainstReference, PiecesAcrossBlocksAndFromAPipe) {
     writer.join();
     return outcome;
   };
-  EXPECT_EQ(outcome_difference(from_pipe(read_pdb), from_pipe(read_pdb_reference)), "");
+  // A pipe has no size to cut it by: several threads read it as one does.
+  const ReadOutcome reference = from_pipe(read_pdb_reference);
+  for (int threads : part_threads) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(outcome_difference(from_pipe([threads](const char* p, Molecule& m) { read_pdb_in_parts(p, m, threads, 1); }),
+                                 reference),
+              "");
+  }
   std::remove(fifo.c_str());
+}
+
+// A file read in parts is cut just after a newline at or past each part's share of the bytes:
+// a filler line of every length in front moves each cut through the lines that follow, so that
+// records, long lines, NULs, lines of a newline alone and the serial overflow mark all come to
+// stand across, just before and just after a cut, and a line longer than a whole part swallows one.
+TEST(ReadPdbAgainstReference, PartsCutAnywhere) {
+  const std::string s = standard;
+  const std::string nul(1, '\0');
+  const std::string stars = with(s, 7, "*****");
+  const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"records", s + with(s, 23, "   2") + with(s, 73, "MEMB") + with(s, 1, "HETATM") + s},
+      {"lines of 80, 81, 160 and 240 characters",
+       s.substr(0, 80) + "\n" + s.substr(0, 80) + "X\n" + s.substr(0, 80) + s.substr(0, 80) + "\n" + s +
+           s.substr(0, 80) + s.substr(0, 80) + s.substr(0, 80) + "\n" + s},
+      {"NULs", s + nul + s + with(s, 1, "ATOM" + nul) + with(s, 79, nul) + std::string("ATOM  \0\n", 8) + s},
+      {"newlines alone and blank lines", s + "\n\n\n" + s + "\n" + s},
+      {"serial overflow marks in two parts", s + s + stars + s + s + s + s + stars + s},
+      {"last line without a newline", s + s + s + s.substr(0, 80)},
+      {"a line longer than the parts", s + std::string(700, 'R') + "\n" + s + std::string(300, ' ') + s},
+      {"remarks only", "REMARK\n" + std::string(200, 'R') + "\nEND\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (size_t filler = 0; filler <= 90; ++filler) {
+      SCOPED_TRACE(filler);
+      const std::string path = write_fixture("parts.pdb", "REMARK" + std::string(filler, ' ') + "\n" + c.text);
+      const ReadOutcome reference = read_outcome(read_pdb_reference, path.c_str());
+      for (int threads : {2, 3, 5, 8}) {
+        SCOPED_TRACE(threads);
+        ASSERT_EQ(outcome_difference(read_in_parts(path, threads), reference), "");
+      }
+    }
+  }
 }
 
 // Coordinates, occupancies and temperature factors of every shape the columns hold, a file of

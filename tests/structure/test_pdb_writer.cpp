@@ -87,6 +87,56 @@ TEST(WritePdb, SpecialFilesAreWrittenIntoNotReplaced) {
   std::remove(pipe.c_str());
 }
 
+// In runs on several threads: byte for byte the one-thread file, whatever the run length (runs
+// that start in the middle of a residue, at a segment's first atom, after an empty residue or
+// segment), with records wider than the fixed layout, hybrid-36 serials and cleared columns.
+TEST(WritePdb, RunsOnSeveralThreadsWriteTheOneThreadFile) {
+  std::string text;
+  char line[128];
+  for (int k = 0; k < 60; ++k) {
+    std::snprintf(line, sizeof line, "ATOM  %5d %-4s %-4sA%4d%c   %8.3f%8.3f%8.3f  1.00 20.00      %-4s%2s%2s\n", k + 1,
+                  k % 4 == 3 ? "HD21" : " CA", k % 7 == 0 ? "POPC" : "ALA", k / 5 - 3, k % 10 == 6 ? 'A' : ' ',
+                  k * 1.5 - 40, k % 9 == 0 ? 999.5 : 2.0, -0.0004 * k, k < 30 ? "PROA" : "MEMB",
+                  k % 11 == 0 ? "-0" : "C", k % 13 == 0 ? "2+" : "");
+    text += line;
+  }
+  Molecule m;
+  read_pdb(write_fixture("runs.pdb", text).c_str(), m);
+  ASSERT_EQ(m.atom_count, 60);
+  ASSERT_EQ(m.segment_count, 2);
+  for (int k = 40; k < 60; ++k) m.coords[1][k] = k == 50 ? NAN : 1e6f * static_cast<float>(k);
+  for (Residue& residue : m.segments[1].residues)
+    for (Atom& atom : residue.atoms) atom.ordinal += 99969;  // 100,000 and on: hybrid-36
+  m.segments[0].residues.insert(m.segments[0].residues.begin() + 3, Residue{});
+  m.segments.insert(m.segments.begin() + 1, Segment{});
+  const std::string one = ::testing::TempDir() + "runs_one.pdb", many = ::testing::TempDir() + "runs_many.pdb";
+  write_pdb(one.c_str(), m);
+  const std::string expected = read_file(one);
+  ASSERT_NE(expected.find("A0000"), std::string::npos);
+  for (int threads : {2, 3, 7})
+    for (int records_per_run : {1, 2, 3, 5, 7, 59, 64}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, runs of " + std::to_string(records_per_run));
+      write_pdb_in_runs(many.c_str(), m, threads, records_per_run);
+      EXPECT_EQ(read_file(many), expected);
+    }
+
+  // Coordinates from a block of the caller's, into a file the caller names.
+  CoordinateBlock moved = m.coords;
+  for (int k = 0; k < 60; ++k) moved[0][k] = -static_cast<float>(k);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    {
+      WholeFile file(many.c_str());
+      put_pdb_records(file, m, moved, threads, 4);
+      file.commit();
+    }
+    Molecule same = m;
+    same.coords = moved;
+    write_pdb(one.c_str(), same);
+    EXPECT_EQ(read_file(many), read_file(one));
+  }
+}
+
 TEST(WritePdb, CoordinatesComeFromTheBlockOnly) {
   Molecule m;
   read_pdb(write_fixture("block.pdb", three_atoms).c_str(), m);
