@@ -123,9 +123,12 @@ void rotate_about_axis(const float in[3], float out[3], float angle, const float
 namespace {
 
 // The molecule turned by r about its centroid: the per-atom columns xs, ys, zs and the block
-// `turned` take the new positions (turned is left alone when there is no turn).
+// `turned` take the new positions (with no turn, turned takes the coordinates as they are).
 void turn_molecule(Molecule& molecule, const MembraneRotation& r, CoordinateBlock& turned) {
-  if (r.axis[0] == 0 && r.axis[1] == 0) return;
+  if (r.axis[0] == 0 && r.axis[1] == 0) {
+    if (&turned != &molecule.coords) turned = molecule.coords;
+    return;
+  }
   float sum[3] = {0, 0, 0};
   for (int i = 0; i < molecule.atom_count; ++i) {
     sum[0] = static_cast<float>(double(sum[0]) + molecule.xs[i]);
@@ -176,7 +179,7 @@ void run_membrane_alignment_alongside(const RunOptions& options, Molecule& molec
     fit_membrane_planes(options, molecule, plane_fit, echo);
     const MembraneRotation r = membrane_rotation(plane_fit);
     angle = angle_text(r);
-    turned = molecule.coords;
+    turned = CoordinateBlock(molecule.atom_count, CoordinateBlock::Unset{});
     turn_molecule(molecule, r, turned);
   } catch (...) {
     fit_stop = std::current_exception();

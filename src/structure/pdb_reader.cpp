@@ -797,6 +797,18 @@ void read_pieces(std::FILE* file, const char* path, Molecule& molecule) {
   molecule = std::move(m);
 }
 
+// A worker thread allocates from a heap of its own, which the C library grows as it is used, a
+// few pages at a time, each growth a call that holds up the page faults of every other thread:
+// the residues of a run are thousands of small allocations. Blocks of the run's size in all,
+// each under the size the library maps apart, taken and given back, grow that heap once.
+void grow_heap_for(size_t bytes) {
+  constexpr size_t block = 64 * 1024;
+  std::vector<void*> blocks;
+  blocks.reserve(bytes / block + 1);
+  for (size_t taken = 0; taken < bytes; taken += block) blocks.push_back(std::malloc(block));
+  for (void* p : blocks) std::free(p);
+}
+
 // Jobs for the workers, all waited for; the first failure in job order is the one rethrown.
 struct Job {
   std::function<void()> run;
@@ -935,7 +947,11 @@ bool read_parts(int fd, size_t size, int part_count, const char* path, Molecule&
     while (end < layout.residues.size() &&
            static_cast<size_t>(layout.residue_starts[end] - layout.residue_starts[first]) < atoms_per_job)
       ++end;
-    jobs.push_back([&m, &layout, first, end] { fill_residues(m, layout, first, end); });
+    jobs.push_back([&m, &layout, first, end] {
+      grow_heap_for(static_cast<size_t>(layout.residue_starts[end] - layout.residue_starts[first]) * sizeof(Atom) +
+                    (end - first) * 2 * sizeof(void*));
+      fill_residues(m, layout, first, end);
+    });
     first = end;
   }
   run_jobs(workers, jobs);

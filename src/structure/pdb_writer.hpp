@@ -41,7 +41,7 @@ char* put_atom_record(char* out, const Atom& atom, const char* residue_name, int
                       const char* segment_name, float x, float y, float z);
 
 // Records a thread of write_pdb formats at a time: a smaller molecule is written on one thread.
-constexpr int pdb_records_per_run = 1024;
+constexpr int pdb_records_per_run = 2048;
 
 // Writes molecule (coordinates from its coords block) as ATOM records and END; with threads > 1
 // a large molecule's records are formatted on that many threads, the file byte for byte the same.

@@ -264,16 +264,17 @@ TEST(Threads, RunsThatFailStopWhereOneThreadStops) {
 // A tilted bilayer of 12,000 atoms (about 1 MB, so that it is read in parts and written in
 // runs): residues 100-249 of segment MEMB, those below 175 in the upper leaflet, one P each;
 // the planes are fitted through residues 100-169 and 200-249.
-std::string bilayer(std::mt19937& random) {
+std::string bilayer(std::mt19937& random, bool tilted = true) {
   std::uniform_real_distribution<double> spread(-40, 40), wobble(-0.5, 0.5);
-  std::string text = "REMARK   1 TILTED BILAYER\n";
+  std::string text = tilted ? "REMARK   1 TILTED BILAYER\n" : "REMARK   1 LEVEL BILAYER\n";
   char line[128];
   int serial = 0;
   for (int residue = 100; residue < 250; ++residue) {
     const double x0 = spread(random), y0 = spread(random), side = residue < 175 ? 20 : -20;
     for (int k = 0; k < 80; ++k) {
       const double x = x0 + wobble(random), y = y0 + wobble(random);
-      const double z = 0.1 * x + 0.05 * y + side * (k == 0 ? 1 : 0.8) + wobble(random) * (k == 0 ? 0.1 : 4);
+      const double z = tilted ? 0.1 * x + 0.05 * y + side * (k == 0 ? 1 : 0.8) + wobble(random) * (k == 0 ? 0.1 : 4)
+                              : (k == 0 ? side : side * 0.8 + wobble(random) * 4);
       std::snprintf(line, sizeof line, "ATOM  %5d %-4s POPC %4d    %8.3f%8.3f%8.3f  1.00 20.00      MEMB %c\n", ++serial,
                     k == 0 ? " P" : k % 2 ? " C2" : " H21", residue, x, y, z, k == 0 ? 'P' : k % 2 ? 'C' : 'H');
       text += line;
@@ -290,8 +291,11 @@ TEST(Threads, MembraneAlignmentWithOneTwoAndSevenThreads) {
   std::mt19937 random(29);
   const std::string membrane = (inputs / "membrane.pdb").string();
   write(membrane, bilayer(random));
-  auto align = [&](const char* output, const char* second) {
-    return std::vector<std::string>{"-i", membrane, "-m", output, "-1", "/MEMB/1@(0|1|2|3|4|5|6)+([0-9])/P", "-2", second};
+  const std::string level_membrane = (inputs / "level-membrane.pdb").string();
+  write(level_membrane, bilayer(random, false));
+  auto align = [&](const char* output, const char* second, const std::string& input = std::string()) {
+    return std::vector<std::string>{"-i", input.empty() ? membrane : input, "-m", output, "-1",
+                                    "/MEMB/1@(0|1|2|3|4|5|6)+([0-9])/P", "-2", second};
   };
   const char* lower = "/MEMB/2+([0-9])/P";
   const struct {
@@ -301,6 +305,7 @@ TEST(Threads, MembraneAlignmentWithOneTwoAndSevenThreads) {
     int status;
   } cases[] = {
       {"levelled", align("level.pdb", lower), {}, 0},
+      {"level already", align("level.pdb", lower, level_membrane), {}, 0},
       {"testpread a directory", align("level.pdb", lower), {"testpread"}, 99},
       {"-m file a directory", align("level.pdb", lower), {"level.pdb"}, 99},
       {"-m file in no folder", align("nowhere/level.pdb", lower), {}, 99},
@@ -313,8 +318,12 @@ TEST(Threads, MembraneAlignmentWithOneTwoAndSevenThreads) {
     if (c.status == 0) {
       ASSERT_EQ(one.files.size(), 2u);
       EXPECT_EQ(count_lines(one.files.at("level.pdb")), 12001);
-      EXPECT_NE(one.files.at("level.pdb"), one.files.at("testpread"));
-      EXPECT_EQ(one.out.find("Angle:   0.000"), std::string::npos) << one.out;
+      // A level bilayer is turned by no more than its planes' rounding.
+      const bool tilted = c.args[1] == membrane;
+      EXPECT_EQ(one.out.find("Angle:   0.000") == std::string::npos, tilted) << one.out;
+      if (tilted) {
+        EXPECT_NE(one.files.at("level.pdb"), one.files.at("testpread"));
+      }
     }
     for (int threads : {2, 7}) {
       SCOPED_TRACE(threads);
