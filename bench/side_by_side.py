@@ -142,10 +142,13 @@ def main():
                         "--benchmark_filter=BM_read_pdb", "--benchmark_repetitions=5",
                         "--benchmark_out=" + out, "--benchmark_out_format=json"], check=True,
                        stdout=subprocess.DEVNULL)
+        # BM_read_pdb (one thread) and BM_read_pdb_threads; the filter also runs the reference reader.
+        keys = {"BM_read_pdb": "read_pdb", "BM_read_pdb_threads": "read_pdb_threads"}
         with open(out) as f:
             for b in json.load(f)["benchmarks"]:
-                if b.get("aggregate_name") == "median":
-                    row["read_pdb"] = b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1}[b["time_unit"]]
+                key = keys.get(b.get("run_name", "").split("/")[0])
+                if key and b.get("aggregate_name") == "median":
+                    row[key] = b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1}[b["time_unit"]]
     rows.append(row)
 
     shutil.rmtree(work, ignore_errors=True)
@@ -155,9 +158,12 @@ def main():
     print("|---|---|---|---|---|---|---|")
     for r in rows:
         if "cat" in r:
-            print("| %s | %s | | | cat %.4f s | %s | |" % (
-                r["job"], "%.4f s" % r["read_pdb"] if "read_pdb" in r else "–", r["cat"],
-                "%.0f" % (r["read_pdb"] / r["cat"]) if "read_pdb" in r else "–"))
+            for key, label in (("read_pdb", ""), ("read_pdb_threads", ", on every core")):
+                if key not in r and key == "read_pdb_threads":
+                    continue
+                print("| %s%s | %s | | | cat %.4f s | %s | |" % (
+                    r["job"], label, "%.4f s" % r[key] if key in r else "–", r["cat"],
+                    "%.1f" % (r[key] / r["cat"]) if key in r else "–"))
             continue
         peers = ", ".join("%s %.2f s (%.1f×)" % (p, r[p], r[p] / r["ruvo"])
                           for p in ("gemmi", "Biopython", "numpy") if p in r)

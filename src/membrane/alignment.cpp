@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "base/interrupt.hpp"
@@ -122,24 +127,28 @@ void rotate_about_axis(const float in[3], float out[3], float angle, const float
 
 namespace {
 
-// The molecule turned by r about its centroid: the per-atom columns xs, ys, zs and the block
-// `turned` take the new positions (with no turn, turned takes the coordinates as they are).
-void turn_molecule(Molecule& molecule, const MembraneRotation& r, CoordinateBlock& turned) {
-  if (r.axis[0] == 0 && r.axis[1] == 0) {
-    if (&turned != &molecule.coords) turned = molecule.coords;
-    return;
-  }
+struct Centroid {
+  float at[3];
+};
+
+// The mean of the atoms as read, summed in file order, each sum rounded to float at every step.
+Centroid centroid_of(const Molecule& molecule) {
   float sum[3] = {0, 0, 0};
   for (int i = 0; i < molecule.atom_count; ++i) {
     sum[0] = static_cast<float>(double(sum[0]) + molecule.xs[i]);
     sum[1] = static_cast<float>(double(sum[1]) + molecule.ys[i]);
     sum[2] = static_cast<float>(double(sum[2]) + molecule.zs[i]);
   }
-  float centroid[3];
-  for (int axis = 0; axis < 3; ++axis) centroid[axis] = static_cast<float>(double(sum[axis]) / molecule.atom_count);
-  // One matrix for every atom: the same for each, and its sines and cosines were most of the turn's time.
-  const RotationMatrix matrix = rotation_matrix(r.angle, r.axis);
-  for (int i = 0; i < molecule.atom_count; ++i) {
+  Centroid c;
+  for (int axis = 0; axis < 3; ++axis) c.at[axis] = static_cast<float>(double(sum[axis]) / molecule.atom_count);
+  return c;
+}
+
+// Atoms [first, end) turned by the matrix about the centroid, into xs, ys, zs and `turned`.
+void turn_atoms(Molecule& molecule, const RotationMatrix& matrix, const Centroid& c, CoordinateBlock& turned,
+                int first, int end) {
+  const float* centroid = c.at;
+  for (int i = first; i < end; ++i) {
     const float d[3] = {static_cast<float>(double(molecule.xs[i]) - centroid[0]),
                         static_cast<float>(double(molecule.ys[i]) - centroid[1]),
                         static_cast<float>(double(molecule.zs[i]) - centroid[2])};
@@ -149,6 +158,35 @@ void turn_molecule(Molecule& molecule, const MembraneRotation& r, CoordinateBloc
     molecule.ys[i] = turned[1][i] = static_cast<float>(double(rotated[1]) + centroid[1]);
     molecule.zs[i] = turned[2][i] = static_cast<float>(double(rotated[2]) + centroid[2]);
   }
+}
+
+// The molecule turned by r about its centroid c: the per-atom columns xs, ys, zs and the block
+// `turned` take the new positions (with no turn, turned takes the coordinates as they are). Each
+// atom is turned on its own, so that ranges of atoms may go to several threads.
+void turn_molecule(Molecule& molecule, const MembraneRotation& r, const Centroid& c, CoordinateBlock& turned,
+                   int threads) {
+  if (r.axis[0] == 0 && r.axis[1] == 0) {
+    if (&turned != &molecule.coords) turned = molecule.coords;
+    return;
+  }
+  // One matrix for every atom: the same for each, and its sines and cosines were most of the turn's time.
+  const RotationMatrix matrix = rotation_matrix(r.angle, r.axis);
+  const int n = molecule.atom_count;
+  constexpr int atoms_per_thread = 16384;
+  const int parts = std::max(1, std::min(threads, n / atoms_per_thread));
+  auto turn_part = [&](int k) {
+    turn_atoms(molecule, matrix, c, turned, static_cast<int>(int64_t{n} * k / parts),
+               static_cast<int>(int64_t{n} * (k + 1) / parts));
+  };
+  std::vector<std::jthread> helpers;
+  int started = 1;
+  try {
+    for (; started < parts; ++started) helpers.emplace_back(turn_part, started);
+  } catch (const std::system_error&) {
+    // No more threads to be had: this one turns the parts left.
+  }
+  for (int k = started; k < parts; ++k) turn_part(k);
+  turn_part(0);
 }
 
 std::string angle_text(const MembraneRotation& r) {
@@ -174,13 +212,22 @@ void run_membrane_alignment_alongside(const RunOptions& options, Molecule& molec
   std::exception_ptr fit_stop, output_stop;
   CoordinateBlock turned;
   std::optional<WholeFile> output;
+  // The centroid of the atoms as read is worked out beside the fit, which only reads them too.
+  Centroid centroid{};
+  std::jthread centroid_work;
+  try {
+    centroid_work = std::jthread([&] { centroid = centroid_of(molecule); });
+  } catch (const std::system_error&) {
+    centroid = centroid_of(molecule);
+  }
   try {
     PlaneFit plane_fit;
     fit_membrane_planes(options, molecule, plane_fit, echo);
     const MembraneRotation r = membrane_rotation(plane_fit);
     angle = angle_text(r);
     turned = CoordinateBlock(molecule.atom_count, CoordinateBlock::Unset{});
-    turn_molecule(molecule, r, turned);
+    if (centroid_work.joinable()) centroid_work.join();
+    turn_molecule(molecule, r, centroid, turned, threads);
   } catch (...) {
     fit_stop = std::current_exception();
   }
@@ -208,7 +255,7 @@ void run_membrane_alignment_alongside(const RunOptions& options, Molecule& molec
 void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
   const MembraneRotation r = membrane_rotation(plane_fit);
   std::fputs(angle_text(r).c_str(), stdout);
-  turn_molecule(molecule, r, molecule.coords);
+  turn_molecule(molecule, r, centroid_of(molecule), molecule.coords, 1);
 }
 
 void run_membrane_alignment(const RunOptions& options) {

@@ -67,15 +67,15 @@ void fit_membrane_planes(const RunOptions& options, const Molecule& molecule, Pl
 void fit_membrane_planes(const RunOptions& options, const Molecule& molecule, PlaneFit& plane_fit,
                          std::string& echo) {
   plane_fit.two_planes = 0;
-  // The first selection is evaluated twice, so its echo line appears twice; every echo comes
-  // before any count is tested.
+  // The first selection is echoed twice, as when it was evaluated twice (a selection gives the
+  // same atoms every time); every echo comes before any count is tested.
   auto select = [&](const char* pattern, Selection& selection) {
     match_atoms(pattern, selection, molecule);
     echo += format_message("%s => %d\n", pattern, selection.count);
   };
-  Selection scratch;
-  select(options.selection1, scratch);
   select(options.selection1, plane_fit.plane1_selection);
+  const Selection& scratch = plane_fit.plane1_selection;
+  echo += format_message("%s => %d\n", options.selection1, scratch.count);
   if (options.selection2_given) select(options.selection2, plane_fit.plane2_selection);
   if (plane_fit.plane1_selection.count < 3) {
     std::string message = format_message("Not enough atoms to define a plan (%d)\n", scratch.count);
