@@ -149,9 +149,8 @@ class RecordScanner {
 
   bool take_float(float& out) {
     if (!skip_space()) return false;
-    const size_t word_end = end_of_word();
-    const char* p = bytes_.data() + begin_;
-    const char* const end = bytes_.data() + word_end;
+    const char* p = near_word();
+    const char* const end = bytes_.data() + end_;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
     uint32_t digits = 0;  // wraps past 9 digits, where sscanf takes over
@@ -171,33 +170,47 @@ class RecordScanner {
     }
     // Within these bounds one float division of two exact values rounds as strtof rounds the
     // decimal, and an integer below 10^9 converts to the float strtof gives.
-    if (p != end || digit_count == 0 || digit_count > 9 || (point && digits > (uint32_t{1} << 24)))
-      return take_by_sscanf("%f%n", &out, word_end);
+    if (!ends_word(p) || digit_count == 0 || digit_count > 9 || (point && digits > (uint32_t{1} << 24)))
+      return take_by_sscanf("%f%n", &out);
     const float magnitude = static_cast<float>(digits) / powers_of_ten[decimals];
     out = std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) | (negative ? uint32_t{1} << 31 : 0));
-    begin_ = word_end;
+    begin_ = static_cast<size_t>(p - bytes_.data());
     return true;
   }
 
   bool take_int(int& out) {
     if (!skip_space()) return false;
-    const size_t word_end = end_of_word();
-    const char* p = bytes_.data() + begin_;
-    const char* const end = bytes_.data() + word_end;
+    const char* p = near_word();
+    const char* const end = bytes_.data() + end_;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
     const char* const first_digit = p;
     uint32_t value = 0;  // wraps past 9 digits, where sscanf takes over
     while (p < end && is_digit(*p)) value = value * 10 + static_cast<uint32_t>(*p++ - '0');
-    if (p != end || p == first_digit || p - first_digit > 9) return take_by_sscanf("%d%n", &out, word_end);
+    if (!ends_word(p) || p == first_digit || p - first_digit > 9) return take_by_sscanf("%d%n", &out);
     out = negative ? -static_cast<int>(value) : static_cast<int>(value);
-    begin_ = word_end;
+    begin_ = static_cast<size_t>(p - bytes_.data());
     return true;
   }
 
  private:
+  // The word at begin_ with at least word_room bytes after it in the buffer, or the rest of
+  // the file: a word of the plain form is shorter than that.
+  static constexpr size_t word_room = 32;
+  const char* near_word() {
+    if (end_ - begin_ < word_room && !at_end_) refill();
+    return bytes_.data() + begin_;
+  }
+
+  // Whether the word read by hand ends at p: white space follows, or the end of the file. A
+  // word that runs on to the end of the buffer is longer than the plain form.
+  bool ends_word(const char* p) const {
+    return p < bytes_.data() + end_ ? is_space(*p) : at_end_;
+  }
+
   template <class T>
-  bool take_by_sscanf(const char* format, T* out, size_t word_end) {
+  bool take_by_sscanf(const char* format, T* out) {
+    const size_t word_end = end_of_word();
     const std::string word(bytes_.data() + begin_, word_end - begin_);
     int consumed = 0;
     if (std::sscanf(word.c_str(), format, out, &consumed) != 1) return false;

@@ -2,6 +2,7 @@
 // files of the accepted poses (all of them, the best N, or the centres of their clusters).
 #include "filter/docking_filter.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -229,27 +230,58 @@ class AcceptedPoses {
   OrderedWork<PoseFileTask> work_;
 };
 
+// The measures of a run of poses, worked out ahead of the thread that logs and decides them.
+constexpr int geometry_block_poses = 1024;
+struct PoseGeometryBlock {
+  int first = 0, count = 0;
+  float z_tor[geometry_block_poses];
+  double z_off[geometry_block_poses];
+};
+
+// A few workers keep the deciding thread fed: each pose's sines, cosines and arc cosine cost
+// about as much as its log line.
+constexpr int geometry_workers = 3;
+
 void run_geometric_criterion(const RunOptions& options, const DockingRun& run, AcceptedPoses& poses,
                              OutputFile& accepted, OutputFile& rejected, Progress& progress, RunReport& report) {
   std::fputs(accepted_geometry_header, accepted.get());
   std::fputs(rejected_geometry_header, rejected.get());
   const std::string name_column = format_message("%-16s    ", options.output_basename);
   LogLine line;
-  for (int i = 0; i < run.pose_count; ++i) {
-    stop_if_interrupted();
-    progress.at(i);
-    const float z_tor = pose_z_tilt(run, i);
-    const double z_off = pose_z_off(run, i);
-    // Strict tests; a NaN fails both.
-    const bool accept = z_tor < options.max_angle && z_off < options.max_offset;
-    OutputFile& log = accept ? accepted : rejected;
-    line.clear();
-    put_geometry_pose_line(line, name_column, i + 1, run.scores[i], z_tor, z_off);
-    line.write_to(log.get());
-    log.check();
-    report.decided(i, accept);
-    if (!accept) continue;
-    poses.accept(i);
+  const int blocks = (run.pose_count + geometry_block_poses - 1) / geometry_block_poses;
+  const int workers = options.thread_count > 1 ? std::min({options.thread_count - 1, geometry_workers, blocks}) : 0;
+  OrderedWork<PoseGeometryBlock> geometry(workers, 2 * workers, [&run](PoseGeometryBlock& block, int) {
+    for (int k = 0; k < block.count; ++k) {
+      block.z_tor[k] = pose_z_tilt(run, block.first + k);
+      block.z_off[k] = pose_z_off(run, block.first + k);
+    }
+  });
+  int started = 0;
+  while (geometry.taken() < blocks) {
+    for (; geometry.started() < blocks && !geometry.full(); started += geometry_block_poses) {
+      PoseGeometryBlock& next = geometry.next();
+      next.first = started;
+      next.count = std::min(geometry_block_poses, run.pose_count - started);
+      geometry.start();
+    }
+    const PoseGeometryBlock& block = geometry.take();
+    for (int k = 0; k < block.count; ++k) {
+      const int i = block.first + k;
+      stop_if_interrupted();
+      progress.at(i);
+      const float z_tor = block.z_tor[k];
+      const double z_off = block.z_off[k];
+      // Strict tests; a NaN fails both.
+      const bool accept = z_tor < options.max_angle && z_off < options.max_offset;
+      OutputFile& log = accept ? accepted : rejected;
+      line.clear();
+      put_geometry_pose_line(line, name_column, i + 1, run.scores[i], z_tor, z_off);
+      line.write_to(log.get());
+      log.check();
+      report.decided(i, accept);
+      if (!accept) continue;
+      poses.accept(i);
+    }
   }
 }
 
