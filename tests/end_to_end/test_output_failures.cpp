@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_ruvo.hpp"
 #include "test_util.hpp"
 
 namespace fs = std::filesystem;
@@ -46,12 +47,6 @@ void write(const fs::path& path, const std::string& text) {
 }
 
 // A fresh folder of its own: other builds may run this suite at the same time.
-fs::path fresh_folder(const char* stem) {
-  std::string pattern = (fs::path(::testing::TempDir()) / (std::string(stem) + ".XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-  return pattern;
-}
-
 // A receptor and a ligand of a few hundred atoms each, `poses` poses of which every one is
 // accepted by both criteria, restraints, a list of three copies of the ligand and a bilayer.
 Inputs make_inputs(int poses) {
@@ -98,41 +93,20 @@ std::vector<Mode> every_mode(const Inputs& in) {
                   "/M/@(4[1-9]|[5-7][0-9]|80)/P"}}};
 }
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
-
+// Runs whose standard output is not looked at: their standard error goes to err.
 pid_t start(const fs::path& folder, const std::vector<std::string>& args, const fs::path& err) {
-  std::vector<std::string> words = {"ruvo"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int out = open("/dev/null", O_WRONLY);
-    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(out, 1);
-    dup2(fd, 2);
-    execv(RUVO_BINARY, argv.data());
-    _exit(127);
-  }
-  return child;
+  return start_ruvo(folder, args, "/dev/null", err);
 }
 
-Outcome finish(pid_t child, const fs::path& err) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  Outcome o;
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+RunOutcome finish(pid_t child, const fs::path& err) {
+  RunOutcome o;
+  o.status = wait_for_ruvo(child);
   o.err = read_file(err.string());
   return o;
 }
 
-Outcome run_in(const fs::path& folder, const std::vector<std::string>& args, const fs::path& err) {
-  return finish(start(folder, args, err), err);
+RunOutcome run_in(const fs::path& folder, const std::vector<std::string>& args, const fs::path& err) {
+  return run_ruvo_in(folder, args, "/dev/null", err);
 }
 
 // No temporary file is left behind, and every PDB file that stands under its name is whole.
@@ -172,7 +146,7 @@ TEST(OutputFailures, EveryModeOnAFullFilesystem) {
       }
     }
     const fs::path err = fs::path(in.folder) / "err";
-    const Outcome o = run_in(folder, mode.args, err);
+    const RunOutcome o = run_in(folder, mode.args, err);
     EXPECT_EQ(o.status, 99);
     EXPECT_EQ(o.err.rfind(" (EE) No space left on device: ", 0), 0u) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
@@ -198,7 +172,7 @@ TEST(OutputFailures, ReportOnAFullFilesystem) {
   }
   const fs::path err = fs::path(in.folder) / "err";
   const std::string page = (full / "page.html").string();
-  const Outcome o = run_in(folder, {"-z", in.docking, "--top", "1", "--report", page}, err);
+  const RunOutcome o = run_in(folder, {"-z", in.docking, "--top", "1", "--report", page}, err);
   EXPECT_EQ(o.status, 99);
   EXPECT_EQ(o.err, " (EE) No space left on device: " + page + "\n");
   expect_no_partial_files(full);
@@ -216,7 +190,7 @@ TEST(OutputFailures, PoseFileThatDoesNotFit) {
   const std::string why = mount_tmpfs(folder, "size=16k");
   if (!why.empty()) GTEST_SKIP() << why;
   const fs::path err = fs::path(in.folder) / "err";
-  const Outcome o = run_in(folder, {"-z", in.docking, "-s", "run"}, err);
+  const RunOutcome o = run_in(folder, {"-z", in.docking, "-s", "run"}, err);
   EXPECT_EQ(o.status, 99);
   EXPECT_EQ(o.err, " (EE) No space left on device: run-1.pdb\n");
   expect_no_partial_files(folder);
@@ -239,7 +213,7 @@ TEST(OutputFailures, EveryModeInAReadOnlyFolder) {
     const std::string why = mount_tmpfs(folder, "ro,size=16k");
     if (!why.empty()) GTEST_SKIP() << why;
     const fs::path err = fs::path(in.folder) / "err";
-    const Outcome o = run_in(folder, mode.args, err);
+    const RunOutcome o = run_in(folder, mode.args, err);
     EXPECT_EQ(o.status, 99);
     EXPECT_EQ(o.err, std::string(" (EE) Read-only file system: ") + first[k++].first_output + "\n");
     EXPECT_TRUE(fs::is_empty(folder));
@@ -261,7 +235,7 @@ TEST(OutputFailures, InterruptedRun) {
     for (int tries = 0; tries < 2000 && !fs::exists(folder / "cut-20.pdb"); ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(child, signal);
-    const Outcome o = finish(child, err);
+    const RunOutcome o = finish(child, err);
     ASSERT_EQ(o.status, 128 + signal) << o.err;
     EXPECT_EQ(o.err, "");
     expect_no_partial_files(folder);
@@ -282,16 +256,7 @@ TEST(OutputFailures, InterruptedRun) {
 TEST(OutputFailures, FullStandardOutput) {
   const fs::path folder = fresh_folder("full_stdout");
   const fs::path err = folder / "err";
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open("/dev/full", O_WRONLY);
-    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(out, 1);
-    dup2(fd, 2);
-    execl(RUVO_BINARY, "ruvo", "-h", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const Outcome o = finish(child, err);
+  const RunOutcome o = finish(start_ruvo(folder, {"-h"}, "/dev/full", err), err);
   EXPECT_EQ(o.status, 99);
   EXPECT_EQ(o.err, " (EE) No space left on device: standard output\n");
   fs::remove_all(folder);

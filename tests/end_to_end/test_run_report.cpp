@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "run_ruvo.hpp"
 #include "test_util.hpp"
 
 namespace fs = std::filesystem;
@@ -21,40 +22,9 @@ namespace {
 
 const fs::path examples = RUVO_EXAMPLES;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-fs::path fresh_folder(const char* stem) {
-  std::string pattern = (fs::path(::testing::TempDir()) / (std::string(stem) + ".XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-  return pattern;
-}
-
 // Runs ruvo in folder; its standard output and error go to files beside the folder.
-Outcome run_in(const fs::path& folder, const std::vector<std::string>& args) {
-  const std::string out = folder.string() + ".stdout", err = folder.string() + ".stderr";
-  std::vector<std::string> words = {"ruvo"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
-    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
-    execv(RUVO_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  Outcome o;
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  o.out = read_file(out);
-  o.err = read_file(err);
-  return o;
+RunOutcome run_in(const fs::path& folder, const std::vector<std::string>& args) {
+  return run_ruvo_in(folder, args, folder.string() + ".stdout", folder.string() + ".stderr");
 }
 
 // Every file of a folder (not its subfolders) by name, with its content.
@@ -87,10 +57,10 @@ TEST(RunReport, OutputsOfTheRunStayAsTheyWere) {
   for (const auto& more : variants) {
     SCOPED_TRACE(testing::PrintToString(more));
     const fs::path plain = fresh_folder("report_plain"), reported = fresh_folder("report_with");
-    const Outcome a = run_in(plain, example_run(more));
+    const RunOutcome a = run_in(plain, example_run(more));
     std::vector<std::string> with_report = example_run(more);
     with_report.push_back("--report=run.html");
-    const Outcome b = run_in(reported, with_report);
+    const RunOutcome b = run_in(reported, with_report);
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(a.out, b.out);
@@ -111,7 +81,7 @@ TEST(RunReport, OutputsOfTheRunStayAsTheyWere) {
 TEST(RunReport, WrittenBesideThePageWithPathsFromItsFolder) {
   const fs::path folder = fresh_folder("report_sub");
   fs::create_directory(folder / "sub");
-  const Outcome o = run_in(folder, example_run({"--report", "sub/page.html", "--top", "2"}));
+  const RunOutcome o = run_in(folder, example_run({"--report", "sub/page.html", "--top", "2"}));
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string page = read_file((folder / "sub" / "page.html").string());
   const std::string script = read_file((folder / "sub" / "2nwl.pml").string());
@@ -124,7 +94,7 @@ TEST(RunReport, WrittenBesideThePageWithPathsFromItsFolder) {
   EXPECT_FALSE(fs::exists(folder / "2nwl.pml"));
 
   const fs::path exported = fresh_folder("report_export");
-  const Outcome x = run_in(exported, {"-x", "out.xyz", "-z", (examples / "2nwl_AB.zd.out").string(), "-t",
+  const RunOutcome x = run_in(exported, {"-x", "out.xyz", "-z", (examples / "2nwl_AB.zd.out").string(), "-t",
                                       (examples / "2nwl_A.pdb").string(), "-l", (examples / "2nwl_B.pdb").string(),
                                       "--report", "page.html"});
   EXPECT_EQ(x.status, 0) << x.err;
@@ -151,7 +121,7 @@ TEST(RunReport, StopsLikeAnyOutput) {
     SCOPED_TRACE(c.message);
     const fs::path folder = fresh_folder("report_fails");
     if (c.in_the_way != nullptr) fs::create_directory(folder / c.in_the_way);
-    const Outcome o = run_in(folder, example_run({std::string("--report=") + c.report}));
+    const RunOutcome o = run_in(folder, example_run({std::string("--report=") + c.report}));
     EXPECT_EQ(o.status, 99);
     EXPECT_EQ(o.err, c.message);
     EXPECT_EQ(fs::exists(folder / "2nwl-acce.log"), c.logs_written);
@@ -179,7 +149,7 @@ TEST(RunReport, NoPosesAndPosesThatCannotBeDrawn) {
     SCOPED_TRACE(c.name);
     const fs::path folder = fresh_folder("report_odd");
     std::ofstream(folder / "dock.out") << header << c.poses;
-    const Outcome o = run_in(folder, {"-z", "dock.out", "-t", (examples / "2nwl_A.pdb").string(), "-l",
+    const RunOutcome o = run_in(folder, {"-z", "dock.out", "-t", (examples / "2nwl_A.pdb").string(), "-l",
                                       (examples / "2nwl_B.pdb").string(), "--report", "page.html"});
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string page = read_file((folder / "page.html").string());

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_ruvo.hpp"
 #include "test_util.hpp"
 
 namespace fs = std::filesystem;
@@ -27,12 +28,6 @@ namespace fs = std::filesystem;
 namespace ruvo {
 
 namespace {
-
-fs::path fresh_folder(const char* stem) {
-  std::string pattern = (fs::path(::testing::TempDir()) / (std::string(stem) + ".XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-  return pattern;
-}
 
 void write(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -114,9 +109,7 @@ Inputs make_inputs() {
   return in;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
+struct Outcome : RunOutcome {
   std::map<std::string, std::string> files;  // every file of the folder the run wrote in
 };
 
@@ -124,27 +117,11 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& args, int threads, const std::vector<std::string>& obstacles = {}) {
   const fs::path folder = fresh_folder("threads_run");
   for (const std::string& name : obstacles) fs::create_directory(folder / name);
-  std::vector<std::string> words = {"ruvo"};
-  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> words = args;
   words.push_back("--threads=" + std::to_string(threads));
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
   const fs::path out = folder.string() + ".out", err = folder.string() + ".err";
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
-    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
-    execv(RUVO_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
   Outcome o;
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  o.out = read_file(out.string());
-  o.err = read_file(err.string());
+  static_cast<RunOutcome&>(o) = run_ruvo_in(folder, words, out, err);
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.is_regular_file()) o.files[entry.path().filename().string()] = read_file(entry.path().string());
   fs::remove_all(folder);
@@ -354,18 +331,7 @@ TEST(Threads, RunsStoppedBySignalsKeepWholeFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.watched);
     const fs::path folder = fresh_folder("threads_signal");
-    std::vector<std::string> words = {"ruvo"};
-    words.insert(words.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      dup2(open("/dev/null", O_WRONLY), 1);
-      execv(RUVO_BINARY, argv.data());
-      _exit(127);
-    }
+    const pid_t child = start_ruvo(folder, c.args, "/dev/null", "");
     for (int tries = 0; tries < 4000; ++tries) {
       std::error_code error;
       if (fs::file_size(folder / c.watched, error) > c.size && !error) break;

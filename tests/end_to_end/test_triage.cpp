@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "run_ruvo.hpp"
 #include "test_util.hpp"
 
 namespace fs = std::filesystem;
@@ -25,39 +26,14 @@ namespace ruvo {
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
 // Runs the binary as "ruvo" (getopt's own lines carry that name) in folder.
-Outcome run_ruvo(const fs::path& folder, std::vector<std::string> args) {
+RunOutcome run_ruvo(const fs::path& folder, const std::vector<std::string>& args) {
   const fs::path streams = folder.string() + ".streams";
   fs::create_directories(streams);
-  args.insert(args.begin(), "ruvo");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int out = open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(out, 1);
-    dup2(err, 2);
-    execv(RUVO_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  Outcome o;
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  o.out = read_file((streams / "out").string());
-  o.err = read_file((streams / "err").string());
-  return o;
+  return run_ruvo_in(folder, args, streams / "out", streams / "err");
 }
 
-fs::path fresh_folder(const std::string& name) {
+fs::path named_folder(const std::string& name) {
   const fs::path folder = fs::path(::testing::TempDir()) / name;
   fs::remove_all(folder);
   fs::remove_all(folder.string() + ".streams");
@@ -277,11 +253,11 @@ std::set<std::string> with_inputs(std::set<std::string> names) {
 // Each option's values, its bad values, and -x, which goes ahead of every run and ignores them.
 // Whatever is chosen for files, the two logs hold every pose as a plain run writes them.
 TEST(TriageOptions, ValuesBadValuesAndTheExport) {
-  const fs::path plain = fresh_folder("triage_plain");
+  const fs::path plain = named_folder("triage_plain");
   write_inputs(plain);
   ASSERT_EQ(run_ruvo(plain, {"-z", "six.out", "-s", "p"}).status, 0);
   ASSERT_EQ(run_ruvo(plain, {"-x", "out.xyz", "-z", "six.out"}).status, 0);
-  const Outcome export_plain = run_ruvo(plain, {"-x", "plain.xyz", "-z", "six.out"});
+  const RunOutcome export_plain = run_ruvo(plain, {"-x", "plain.xyz", "-z", "six.out"});
   const std::string accepted = read_file((plain / "p-acce.log").string());
   const std::string rejected = read_file((plain / "p-reje.log").string());
   ASSERT_EQ(log_rows(plain / "p-acce.log").size(), 5u);
@@ -339,11 +315,11 @@ TEST(TriageOptions, ValuesBadValuesAndTheExport) {
     std::string label;
     for (const auto& a : row.args) label += a + " ";
     SCOPED_TRACE(label);
-    const fs::path folder = fresh_folder("triage_option_" + std::to_string(k++));
+    const fs::path folder = named_folder("triage_option_" + std::to_string(k++));
     write_inputs(folder);
     std::vector<std::string> args = {"-z", "six.out", "-s", "p"};
     args.insert(args.end(), row.args.begin(), row.args.end());
-    const Outcome o = run_ruvo(folder, args);
+    const RunOutcome o = run_ruvo(folder, args);
     EXPECT_EQ(o.status, row.status);
     EXPECT_EQ(o.err, row.err);
     if (row.status != 0) {
@@ -371,13 +347,13 @@ TEST(TriageOptions, ValuesBadValuesAndTheExport) {
       {"-z", "six.out", "--cluster=3", "--complex", "--top=1", "-x", "plain.xyz"},
       {"--complex", "-z", "six.out", "-f", "/*/*/*", "--cluster", "0.5", "-x", "plain.xyz"},
   };
-  const Outcome with_f = run_ruvo(plain, {"-z", "six.out", "-f", "/*/*/*", "-x", "all.xyz"});
+  const RunOutcome with_f = run_ruvo(plain, {"-z", "six.out", "-f", "/*/*/*", "-x", "all.xyz"});
   for (const auto& args : exports) {
     SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
-    const fs::path folder = fresh_folder("triage_export");
+    const fs::path folder = named_folder("triage_export");
     write_inputs(folder);
     const bool all_atoms = std::find(args.begin(), args.end(), "/*/*/*") != args.end();
-    const Outcome o = run_ruvo(folder, args);
+    const RunOutcome o = run_ruvo(folder, args);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out, all_atoms ? with_f.out : export_plain.out);
@@ -391,11 +367,11 @@ TEST(TriageOptions, ValuesBadValuesAndTheExport) {
 // atoms, against the greedy rule with RMSDs of the CA atoms moved one by one in double.
 TEST(TriageRuns, ClustersOfThe1kxqRunAgainstAnAtomByAtomGreedy) {
   const fs::path data = fs::path(RUVO_TEST_DATA) / "zdock-1kxq";
-  const fs::path folder = fresh_folder("triage_1kxq");
+  const fs::path folder = named_folder("triage_1kxq");
   const std::string out = (data / "1KXQ.zd3.0.2.fg.fixed.out").string();
   const std::string receptor = (data / "1KXQ_r_u.pdb.ms").string(), ligand = (data / "1KXQ_l_u.pdb.ms").string();
   // --top keeps the files few: the clusters log lists every cluster anyway.
-  const Outcome o = run_ruvo(folder, {"-z", out, "-t", receptor, "-l", ligand, "--cluster", "4", "--top", "3", "-s", "k"});
+  const RunOutcome o = run_ruvo(folder, {"-z", out, "-t", receptor, "-l", ligand, "--cluster", "4", "--top", "3", "-s", "k"});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "");  // no selection line for the clustering
 
@@ -443,9 +419,9 @@ TEST(TriageRuns, ClustersOfAFiveLineRunAgainstTheDockingProgramsPoses) {
   ASSERT_EQ(posed[1].size(), 72u);
   for (float radius : {13.0f, 20.0f}) {
     SCOPED_TRACE(radius);
-    const fs::path folder = fresh_folder("triage_2oob");
+    const fs::path folder = named_folder("triage_2oob");
     // The receptor is not in the test data: any structure stands in, the geometry reads none.
-    const Outcome o = run_ruvo(folder, {"-z", (data / "zdock.first10.out").string(), "-t", ligand, "-l", ligand, "-a",
+    const RunOutcome o = run_ruvo(folder, {"-z", (data / "zdock.first10.out").string(), "-t", ligand, "-l", ligand, "-a",
                                         "10", "-o", "1e9", "--cluster", std::to_string(radius), "--top", "1", "-s", "f"});
     ASSERT_EQ(o.status, 0) << o.err;
     std::vector<int> accepted;
