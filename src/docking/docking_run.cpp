@@ -1,9 +1,7 @@
 // read_docking_output: the docking output file, in any of its header layouts, into a DockingRun.
 #include "docking/docking_run.hpp"
 
-#include <bit>
 #include <cctype>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 
 #include "base/fatal.hpp"
 #include "structure/file.hpp"
+#include "text/decimal_scan.hpp"
 
 namespace ruvo {
 
@@ -125,9 +124,6 @@ void read_pose_records_by_fscanf(std::FILE* f, const char* path, DockingRun& r) 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Exact powers of ten as floats: 5^10 is below 2^24.
-constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
 // The records scanned from blocks of the stream, each conversion exactly as fscanf makes it:
 // white space skipped, then the number at the start of the word that follows. A word of the
 // plain form (a sign, at most 9 digits with a point somewhere, nothing after) is read by hand;
@@ -172,8 +168,7 @@ class RecordScanner {
     // decimal, and an integer below 10^9 converts to the float strtof gives.
     if (!ends_word(p) || digit_count == 0 || digit_count > 9 || (point && digits > (uint32_t{1} << 24)))
       return take_by_sscanf("%f%n", &out);
-    const float magnitude = static_cast<float>(digits) / powers_of_ten[decimals];
-    out = std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) | (negative ? uint32_t{1} << 31 : 0));
+    out = plain_decimal(digits, decimals, negative);
     begin_ = static_cast<size_t>(p - bytes_.data());
     return true;
   }
@@ -250,13 +245,6 @@ class RecordScanner {
   size_t begin_ = 0, end_ = 0;
   bool at_end_ = false;
 };
-
-// The hand scan reads a point as the decimal point, as fscanf does only where the locale's
-// numbers use one; the program never changes the C locale, but a caller might.
-bool numbers_use_a_point() {
-  const char* point = std::localeconv()->decimal_point;
-  return point[0] == '.' && point[1] == '\0';
-}
 
 void read_pose_records(std::FILE* f, const char* path, DockingRun& r, bool by_fscanf) {
   if (by_fscanf || !numbers_use_a_point()) {

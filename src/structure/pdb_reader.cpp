@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +21,7 @@
 #include "base/ordered_work.hpp"
 #include "structure/file.hpp"
 #include "structure/pdb_scan.hpp"
+#include "text/decimal_scan.hpp"
 
 namespace ruvo {
 
@@ -82,12 +81,6 @@ uint64_t leading_bytes(const char* p, size_t n) {
   return word & keep;
 }
 
-// The sign put on by its bit, not by a branch that coordinates of random sign would mislead:
-// -0.000 is -0 as strtof reads it.
-float with_sign(float magnitude, int negative) {
-  return std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) | (static_cast<uint32_t>(negative) << 31));
-}
-
 // How a conversion went: its field set, the scan stopped there as sscanf stops (at the end of
 // the text), or a text the hand scan does not take on, which goes to sscanf.
 enum Conversion { converted, stopped, unsure };
@@ -129,9 +122,6 @@ Conversion take_int(const char*& p, int width, int& out) {
   return converted;
 }
 
-// Exact powers of ten as floats, for the numbers take_float reads.
-constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-
 // %Nf for the numbers PDB files hold: an optional '-', digits, and an optional '.' with more
 // digits, ended by the width, the end of the text (`end`) or a character that cannot go on a
 // number (a blank or a sign). Within 8 characters such a number rounds as strtof rounds it:
@@ -160,8 +150,7 @@ Conversion take_float(const char*& p, const char* end, int width, float& out) {
     }
   }
   if (q < limit && !ends_number(*q)) return unsure;
-  const float value = decimals < 0 ? static_cast<float>(digits) : static_cast<float>(digits) / powers_of_ten[decimals];
-  out = with_sign(value, negative ? 1 : 0);
+  out = plain_decimal(static_cast<uint32_t>(digits), decimals < 0 ? 0 : decimals, negative);
   p = q;
   return converted;
 }
@@ -751,13 +740,6 @@ void fill_residues(const Molecule& m, const HierarchyLayout& layout, size_t firs
       atom->occupancy = m.occupancies[k];
     }
   }
-}
-
-// The hand scan reads a point as the decimal point, as sscanf does only where the locale's
-// numbers use one; the program never changes the C locale, but a caller might.
-bool numbers_use_a_point() {
-  const char* point = std::localeconv()->decimal_point;
-  return point[0] == '.' && point[1] == '\0';
 }
 
 long file_size(std::FILE* file) {
