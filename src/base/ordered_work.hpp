@@ -172,4 +172,28 @@ class OrderedWork {
   std::condition_variable task_ready_, task_done_;
 };
 
+// Jobs that need no order of their own, on a pool of workers kept from one batch to the next:
+// run() waits for every job of the batch, and the first failure in job order is the one
+// rethrown. With no worker the caller's thread runs them.
+class JobWorkers {
+ public:
+  explicit JobWorkers(int workers)
+      : work_(workers, 2 * workers, [](std::function<void()>& job, int) { job(); }) {}
+
+  void run(std::vector<std::function<void()>>& jobs) {
+    size_t started = 0;
+    for (size_t taken = 0; taken < jobs.size(); ++taken) {
+      while (started < jobs.size() && !work_.full()) {
+        work_.next() = std::move(jobs[started++]);
+        work_.start();
+      }
+      work_.take();
+    }
+    jobs.clear();
+  }
+
+ private:
+  OrderedWork<std::function<void()>> work_;
+};
+
 }  // namespace ruvo

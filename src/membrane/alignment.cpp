@@ -1,16 +1,15 @@
 // align_to_membrane and run_membrane_alignment: axis and angle from the plane slopes.
 #include "membrane/alignment.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -174,19 +173,13 @@ void turn_molecule(Molecule& molecule, const MembraneRotation& r, const Centroid
   const int n = molecule.atom_count;
   constexpr int atoms_per_thread = 16384;
   const int parts = std::max(1, std::min(threads, n / atoms_per_thread));
-  auto turn_part = [&](int k) {
-    turn_atoms(molecule, matrix, c, turned, static_cast<int>(int64_t{n} * k / parts),
-               static_cast<int>(int64_t{n} * (k + 1) / parts));
-  };
-  std::vector<std::jthread> helpers;
-  int started = 1;
-  try {
-    for (; started < parts; ++started) helpers.emplace_back(turn_part, started);
-  } catch (const std::system_error&) {
-    // No more threads to be had: this one turns the parts left.
-  }
-  for (int k = started; k < parts; ++k) turn_part(k);
-  turn_part(0);
+  std::vector<std::function<void()>> jobs;
+  for (int k = 0; k < parts; ++k)
+    jobs.push_back([&, k] {
+      turn_atoms(molecule, matrix, c, turned, static_cast<int>(int64_t{n} * k / parts),
+                 static_cast<int>(int64_t{n} * (k + 1) / parts));
+    });
+  JobWorkers(parts > 1 ? parts : 0).run(jobs);
 }
 
 std::string angle_text(const MembraneRotation& r) {
@@ -213,21 +206,15 @@ void run_membrane_alignment_alongside(const RunOptions& options, Molecule& molec
   CoordinateBlock turned;
   std::optional<WholeFile> output;
   // The centroid of the atoms as read is worked out beside the fit, which only reads them too.
-  Centroid centroid{};
-  std::jthread centroid_work;
-  try {
-    centroid_work = std::jthread([&] { centroid = centroid_of(molecule); });
-  } catch (const std::system_error&) {
-    centroid = centroid_of(molecule);
-  }
+  OrderedWork<Centroid> centroid_work(1, 1, [&molecule](Centroid& c, int) { c = centroid_of(molecule); });
+  centroid_work.start();
   try {
     PlaneFit plane_fit;
     fit_membrane_planes(options, molecule, plane_fit, echo);
     const MembraneRotation r = membrane_rotation(plane_fit);
     angle = angle_text(r);
     turned = CoordinateBlock(molecule.atom_count, CoordinateBlock::Unset{});
-    if (centroid_work.joinable()) centroid_work.join();
-    turn_molecule(molecule, r, centroid, turned, threads);
+    turn_molecule(molecule, r, centroid_work.take(), turned, threads);
   } catch (...) {
     fit_stop = std::current_exception();
   }

@@ -791,24 +791,6 @@ void grow_heap_for(size_t bytes) {
   for (void* p : blocks) std::free(p);
 }
 
-// Jobs for the workers, all waited for; the first failure in job order is the one rethrown.
-struct Job {
-  std::function<void()> run;
-};
-using Workers = OrderedWork<Job>;
-
-void run_jobs(Workers& workers, std::vector<std::function<void()>>& jobs) {
-  size_t started = 0;
-  for (size_t taken = 0; taken < jobs.size(); ++taken) {
-    while (started < jobs.size() && !workers.full()) {
-      workers.next().run = std::move(jobs[started++]);
-      workers.start();
-    }
-    workers.take();
-  }
-  jobs.clear();
-}
-
 // One thread's part of a large file: the pieces of the lines that begin in its stretch of the
 // file. Lines are cut at their newlines alone, so the pieces of a part are those one pass over
 // the file gives there.
@@ -893,14 +875,14 @@ bool read_parts(int fd, size_t size, int part_count, const char* path, Molecule&
   std::vector<FilePart> parts(static_cast<size_t>(part_count));
   HierarchyLayout layout;
   std::vector<std::function<void()>> jobs;
-  Workers workers(part_count, 2 * part_count, [](Job& job, int) { job.run(); });
+  JobWorkers workers(part_count);
 
   const size_t stretch = (size + parts.size() - 1) / parts.size();
   for (size_t k = 0; k < parts.size(); ++k) {
     const size_t begin = std::min(size, k * stretch), end = std::min(size, (k + 1) * stretch);
     jobs.push_back([fd, size, begin, end, &part = parts[k]] { count_part(fd, size, begin, end, part); });
   }
-  run_jobs(workers, jobs);
+  workers.run(jobs);
   size_t records = 0;
   for (FilePart& part : parts) {
     if (!part.whole) return false;
@@ -913,11 +895,11 @@ bool read_parts(int fd, size_t size, int part_count, const char* path, Molecule&
 
   // Making the columns is mostly the system's zero-filling of fresh pages: each on its own thread.
   for_each_column(m, [&jobs, records](auto& column) { jobs.push_back([&column, records] { column.resize(records); }); });
-  run_jobs(workers, jobs);
+  workers.run(jobs);
   // Every point is set by the scan of its part.
   m.coords = CoordinateBlock(m.atom_count, CoordinateBlock::Unset{});
   for (FilePart& part : parts) jobs.push_back([fd, &part, &m] { scan_part(fd, part, m); });
-  run_jobs(workers, jobs);
+  workers.run(jobs);
   for (const FilePart& part : parts)
     if (!part.whole) return false;
 
@@ -936,7 +918,7 @@ bool read_parts(int fd, size_t size, int part_count, const char* path, Molecule&
     });
     first = end;
   }
-  run_jobs(workers, jobs);
+  workers.run(jobs);
   molecule = std::move(m);
   return true;
 }
