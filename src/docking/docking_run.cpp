@@ -149,20 +149,13 @@ class RecordScanner {
     const char* const end = bytes_.data() + end_;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    uint32_t digits = 0;  // wraps past 9 digits, where sscanf takes over
-    int digit_count = 0, decimals = 0;
-    while (p < end && is_digit(*p)) {
-      digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
-      ++digit_count;
-    }
+    uint32_t digits = 0;
+    int digit_count = append_digits(p, end, digits), decimals = 0;
     const bool point = p < end && *p == '.';
     if (point) {
       ++p;
-      while (p < end && is_digit(*p)) {
-        digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
-        ++digit_count;
-        ++decimals;
-      }
+      decimals = append_digits(p, end, digits);
+      digit_count += decimals;
     }
     // Within these bounds one float division of two exact values rounds as strtof rounds the
     // decimal, and an integer below 10^9 converts to the float strtof gives.
@@ -179,16 +172,23 @@ class RecordScanner {
     const char* const end = bytes_.data() + end_;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    const char* const first_digit = p;
-    uint32_t value = 0;  // wraps past 9 digits, where sscanf takes over
-    while (p < end && is_digit(*p)) value = value * 10 + static_cast<uint32_t>(*p++ - '0');
-    if (!ends_word(p) || p == first_digit || p - first_digit > 9) return take_by_sscanf("%d%n", &out);
+    uint32_t value = 0;
+    const int digit_count = append_digits(p, end, value);
+    if (!ends_word(p) || digit_count == 0 || digit_count > 9) return take_by_sscanf("%d%n", &out);
     out = negative ? -static_cast<int>(value) : static_cast<int>(value);
     begin_ = static_cast<size_t>(p - bytes_.data());
     return true;
   }
 
  private:
+  // The digits at p appended to value (which wraps past 9 digits, where sscanf takes over);
+  // returns how many there were.
+  static int append_digits(const char*& p, const char* end, uint32_t& value) {
+    const char* const first = p;
+    while (p < end && is_digit(*p)) value = value * 10 + static_cast<uint32_t>(*p++ - '0');
+    return static_cast<int>(p - first);
+  }
+
   // The word at begin_ with at least word_room bytes after it in the buffer, or the rest of
   // the file: a word of the plain form is shorter than that.
   static constexpr size_t word_room = 32;

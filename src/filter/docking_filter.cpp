@@ -256,12 +256,11 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
       block.z_off[k] = pose_z_off(run, block.first + k);
     }
   });
-  int started = 0;
   while (geometry.taken() < blocks) {
-    for (; geometry.started() < blocks && !geometry.full(); started += geometry_block_poses) {
+    while (geometry.started() < blocks && !geometry.full()) {
       PoseGeometryBlock& next = geometry.next();
-      next.first = started;
-      next.count = std::min(geometry_block_poses, run.pose_count - started);
+      next.first = static_cast<int>(geometry.started()) * geometry_block_poses;
+      next.count = std::min(geometry_block_poses, run.pose_count - next.first);
       geometry.start();
     }
     const PoseGeometryBlock& block = geometry.take();

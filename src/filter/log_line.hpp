@@ -23,7 +23,6 @@ class LogLine {
     size_ += n;
   }
   void put_text(const std::string& text) { put_text(text.data(), text.size()); }
-  void put_text(const char* text) { put_text(text, std::strlen(text)); }
 
   // "%-<width>s".
   void put_left_aligned(const char* text, size_t width) {
