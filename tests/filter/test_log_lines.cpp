@@ -2,6 +2,7 @@
 // length, random and named values, NaN and infinities included.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,17 +20,11 @@ namespace ruvo {
 
 namespace {
 
-float float_from_bits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
 // Mostly the values runs log (scores, angles in radians, offsets and distances in Angstrom),
 // then any float at all, and the special values.
 float loggable(std::mt19937_64& random) {
   switch (random() % 6) {
-    case 0: return float_from_bits(static_cast<uint32_t>(random()));
+    case 0: return std::bit_cast<float>(static_cast<uint32_t>(random()));
     case 1: return std::vector<float>{0.0f, -0.0f, NAN, -NAN, INFINITY, -INFINITY, 0.0625f, -0.0005f}[random() % 8];
     default: return static_cast<float>(static_cast<int64_t>(random() % 40000001) - 20000000) / 1600.0f;
   }

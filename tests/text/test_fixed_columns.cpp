@@ -1,6 +1,7 @@
 // The table-driven number columns against snprintf: every value that fits, and the fallback.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,12 +16,6 @@ namespace ruvo {
 
 namespace {
 
-float from_bits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
 // "%8.3f" from the tables where the value fits its 8 columns; where it does not, the caller
 // must be told so.
 void expect_coordinate_columns(float v) {
@@ -31,12 +26,6 @@ void expect_coordinate_columns(float v) {
   } else {
     ASSERT_TRUE(n > 8 || !std::isfinite(v)) << v;
   }
-}
-
-double double_from_bits(uint64_t bits) {
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
 }
 
 void expect_fixed_text(double v) {
@@ -82,7 +71,7 @@ TEST(CoordinateColumns, MillionsOfValues) {
   for (int k = 0; k < 1000000; ++k) {
     // Random bit patterns (NaNs, infinities, huge and tiny values), thousandths with their
     // exact halves, and plain coordinates.
-    expect_coordinate_columns(from_bits(static_cast<uint32_t>(random())));
+    expect_coordinate_columns(std::bit_cast<float>(static_cast<uint32_t>(random())));
     expect_coordinate_columns(static_cast<float>(static_cast<int64_t>(random() % 40000001) - 20000000) / 2000.0f);
     expect_coordinate_columns(static_cast<float>((double(random() % 100000000) / 1e8 - 0.2) * 12500.0));
   }
@@ -97,7 +86,7 @@ TEST(HundredthsColumns, AgreeWithPrintfWhereTheyFit) {
   std::mt19937_64 random(5);
   char fast[16], slow[64];
   for (int k = 0; k < 2000000; ++k) {
-    const float v = k % 2 ? from_bits(static_cast<uint32_t>(random()))
+    const float v = k % 2 ? std::bit_cast<float>(static_cast<uint32_t>(random()))
                           : static_cast<float>(static_cast<int64_t>(random() % 240001) - 20000) / 200.0f;
     const int n = std::snprintf(slow, sizeof slow, "%6.2f", double(v));
     if (put_hundredths_columns(fast, v)) {
@@ -125,8 +114,8 @@ TEST(FixedText, MillionsOfValuesAndEveryKindOfHalf) {
   for (int k = 0; k < 1000000; ++k) {
     // Random bit patterns of doubles and of floats, values of every size up to the fallback,
     // and the exact halves of a thousandth: the odd multiples of 1/16, with their neighbours.
-    if (k % 5 == 0) expect_fixed_text(double_from_bits(random()));  // half of them go to snprintf
-    expect_fixed_text(double(from_bits(static_cast<uint32_t>(random()))));
+    if (k % 5 == 0) expect_fixed_text(std::bit_cast<double>(static_cast<uint64_t>(random())));  // half of them go to snprintf
+    expect_fixed_text(double(std::bit_cast<float>(static_cast<uint32_t>(random()))));
     expect_fixed_text(std::ldexp(double(random() >> 11) / 9007199254740992.0 - 0.5, static_cast<int>(random() % 120) - 60));
     const double half = double(static_cast<int64_t>(random() % (int64_t{1} << 40)) * 2 + 1 - (int64_t{1} << 40)) / 16;
     expect_fixed_text(half);
