@@ -1,5 +1,6 @@
 // The ruvo executable: fatal conditions become their message and exit status here, and only here.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -25,6 +26,9 @@ int checked_exit(int status) {
 
 int main(int argc, char** argv) {
   ruvo::catch_interrupts();
+  // A write past the file-size limit (ulimit -f) fails with "File too large" and stops the run
+  // as any failed write does, temporary files removed, instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return checked_exit(ruvo::run(argc, argv));
   } catch (const ruvo::FatalError& e) {

@@ -3,6 +3,7 @@
 #include "filter/docking_filter.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -339,8 +340,27 @@ void put_geometry_pose_line(LogLine& line, const std::string& name_column, int p
   line.put_text("\n", 1);
 }
 
+namespace {
+
+// Every file the run may write, against every file it reads: none may be one of them.
+void refuse_inputs_as_outputs(const RunOptions& options, const DockingRun& run, const char* ligand_file,
+                              const char* target_file) {
+  std::vector<std::string> inputs = {options.input_file, ligand_file, target_file};
+  if (options.distance_given) inputs.push_back(options.distance_file);
+  const std::string base = options.output_basename;
+  for (const char* log : {"-acce.log", "-reje.log"}) refuse_input_as_output(base + log, inputs);
+  if (options.cluster_given) refuse_input_as_output(base + "-clusters.log", inputs);
+  if (options.report_given) {
+    refuse_input_as_output(options.report_file, inputs);
+    refuse_input_as_output(pymol_script_path(options.report_file, options.output_basename), inputs);
+  }
+  refuse_numbered_outputs(base + "-", ".pdb", run.pose_count, inputs);
+}
+
+}  // namespace
+
 void run_docking_filter(const RunOptions& options) {
-  RunReport report(options);
+  const auto start = std::chrono::steady_clock::now();
   DockingRun run;
   read_docking_output(options.input_file, run);
   Molecule ligand, target;
@@ -349,6 +369,8 @@ void run_docking_filter(const RunOptions& options) {
   read_pdb(ligand_file, ligand);
   // Read under both criteria, though only the distance criterion uses it.
   read_pdb(target_file, target);
+  refuse_inputs_as_outputs(options, run, ligand_file, target_file);
+  RunReport report(options, start);
   Progress progress("pose", run.pose_count);
   AcceptedPoses poses(options, run, ligand, target, report);
   OutputFile accepted(format_message("%s-acce.log", options.output_basename).c_str());

@@ -100,9 +100,12 @@ void write_export(OutputFile& file, const DockingRun& run, const Selection& liga
 }  // namespace
 
 void export_pose_coordinates(const RunOptions& options) {
-  OutputFile file(options.export_file);
+  // The docking output is read first: its header names the structures, and none of the run's
+  // inputs may be the export, which is emptied as it is opened.
   DockingRun run;
   read_docking_output(options.input_file, run);
+  refuse_input_as_output(options.export_file, {options.input_file, ligand_path(options, run), receptor_path(options, run)});
+  OutputFile file(options.export_file);
   Molecule ligand, receptor;
   read_pdb(ligand_path(options, run), ligand);
   read_pdb(receptor_path(options, run), receptor);
@@ -112,12 +115,13 @@ void export_pose_coordinates(const RunOptions& options) {
   select_atoms(pattern, receptor_selection, receptor);
   Progress progress("pose", run.pose_count);
   // A partial export would pass for a run with fewer poses: one that cannot be written whole
-  // is removed. (An interrupted one keeps the poses written until then, as the logs do.)
+  // is removed, or emptied where the file is not the run's own. (An interrupted one keeps the
+  // poses written until then, as the logs do.)
   try {
     write_export(file, run, ligand_selection, receptor_selection, gather_coordinates(ligand_selection.ordinals, ligand),
                  gather_coordinates(receptor_selection.ordinals, receptor), progress, options.thread_count);
   } catch (const FatalError& e) {
-    if (e.status == exit_bad_input) std::remove(options.export_file);
+    if (e.status == exit_bad_input) file.discard();
     throw;
   }
   std::printf("Number of coordinates: %d\n", receptor_selection.count + ligand_selection.count);

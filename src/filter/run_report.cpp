@@ -910,7 +910,8 @@ std::string relative_path(const std::string& path, const std::string& folder) {
   return relative.empty() ? to.string() : relative.string();
 }
 
-RunReport::RunReport(const RunOptions& options) : options_(options), start_(std::chrono::steady_clock::now()) {
+RunReport::RunReport(const RunOptions& options, std::chrono::steady_clock::time_point start)
+    : options_(options), start_(start) {
   if (!options.report_given) return;
   page_ = std::make_unique<WholeFile>(options.report_file);
   script_ = std::make_unique<WholeFile>(pymol_script_path(options.report_file, options.output_basename).c_str());

@@ -30,9 +30,9 @@ std::string relative_path(const std::string& path, const std::string& folder);
 // wrote and keeps nothing per pose.
 class RunReport {
  public:
-  // Starts the clock. With --report, opens the page and the script under their temporary
-  // names at once, so that an unwritable path stops the run before it has done any work.
-  explicit RunReport(const RunOptions& options);
+  // The run's clock started at `start`. With --report, opens the page and the script under
+  // their temporary names at once, so that an unwritable path stops the run before the poses.
+  RunReport(const RunOptions& options, std::chrono::steady_clock::time_point start);
   RunReport(const RunReport&) = delete;
   RunReport& operator=(const RunReport&) = delete;
   ~RunReport();

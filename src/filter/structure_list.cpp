@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -47,10 +48,16 @@ struct ListedStructure {
 }  // namespace
 
 void run_structure_list(const RunOptions& options) {
-  OutputFile accepted("accepted.log");
-  OutputFile rejected("rejected.log");
+  // The list first: no listed structure, nor the list, the target or the restraints, may be one
+  // of the logs, which are emptied as they are opened.
   StructureList structures;
   read_structure_list(options.input_file, structures);
+  std::vector<std::string> inputs = {options.input_file, options.target_name, options.distance_file};
+  inputs.insert(inputs.end(), structures.names.begin(), structures.names.end());
+  refuse_input_as_output("accepted.log", inputs);
+  refuse_input_as_output("rejected.log", inputs);
+  OutputFile accepted("accepted.log");
+  OutputFile rejected("rejected.log");
   if (structures.count == 0)
     throw FatalError(exit_bad_input, format_message("No structure listed in %s\n", options.input_file));
   Molecule reference, model;

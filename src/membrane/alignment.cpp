@@ -246,6 +246,9 @@ void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
 }
 
 void run_membrane_alignment(const RunOptions& options) {
+  // The -m file may be the input itself (read whole before the turned structure is renamed
+  // into place); testpread may not.
+  refuse_input_as_output(structure_as_read_file, {options.align_input});
   Molecule molecule;
   read_pdb(options.align_input, molecule, options.thread_count);
   stop_if_interrupted();

@@ -1,12 +1,16 @@
 // open_or_die, the checked output files and the buffered writer.
 #include "structure/file.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "base/fatal.hpp"
 
@@ -57,6 +61,49 @@ void fail_on(const std::string& path, int error) {
   throw FatalError(exit_bad_input, format_message(" (EE) %s: %s\n", std::strerror(error), path.c_str()));
 }
 
+OutputFile::OutputFile(const char* path) : path_(path) {
+  // Made anew when nothing stands under the name (not even a dangling link); otherwise opened
+  // as fopen(path, "w") opens it, which also gives the message of a name that cannot be opened.
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    std::FILE* f = fdopen(fd, "w");
+    if (f == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(path);
+      fail_on(path_, error);
+    }
+    file_.reset(f);
+    created_ = true;
+  } else {
+    file_ = open_or_die(path, "w");
+  }
+  struct stat status;
+  if (fstat(fileno(file_.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+    regular_ = true;
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+  }
+}
+
+void OutputFile::discard() {
+  if (!regular_) return;
+  if (file_ != nullptr) std::fflush(file_.get());
+  // Only the file this run made, and only while the name is still that file: never what
+  // another program put there since, and never a link.
+  struct stat named;
+  if (created_ && lstat(path_.c_str(), &named) == 0 && named.st_dev == device_ && named.st_ino == inode_) {
+    file_.reset();
+    ::unlink(path_.c_str());
+    return;
+  }
+  if (file_ != nullptr) {
+    if (ftruncate(fileno(file_.get()), 0) == 0) std::fseek(file_.get(), 0, SEEK_SET);
+  } else if (stat(path_.c_str(), &named) == 0 && named.st_dev == device_ && named.st_ino == inode_) {
+    if (truncate(path_.c_str(), 0) != 0) return;
+  }
+}
+
 void OutputFile::check() const {
   if (std::ferror(file_.get())) fail_on(path_, stream_error(errno));
 }
@@ -66,17 +113,19 @@ void OutputFile::close() { close_checked(file_, path_); }
 WholeFile::WholeFile(const char* path) : path_(path) {
   // An empty name has no folder to put a temporary file in: it fails as opening it would.
   if (path_.empty()) fail_on(path_, ENOENT);
+  // A link is written through: renaming onto the link itself would replace it by a file.
+  if (const int error = follow_links(path_, target_); error != 0) fail_on(path_, error);
   // What stands under the name and is no regular file (/dev/null, a pipe, a terminal) is
   // written into as it is: renaming over it would replace the device or the pipe itself.
   struct stat status;
-  if (stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+  if (stat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
     file_ = open_or_die(path, "w");
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
     return;
   }
-  const size_t slash = path_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  const size_t slash = target_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   std::string pattern = folder + "." + name + ".XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) fail_on(path_, errno);
@@ -107,7 +156,7 @@ void WholeFile::close() { close_checked(file_, path_); }
 void WholeFile::commit() {
   if (file_ != nullptr) close();
   if (temporary_.empty()) return;  // written in place
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail_on(path_, errno);
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail_on(path_, errno);
   temporary_.clear();
 }
 
@@ -118,6 +167,121 @@ void OutputFile::cut_back_to(long length) {
     if (ftruncate(fileno(file_.get()), length) != 0) return;
     std::fseek(file_.get(), length, SEEK_SET);
   }
+}
+
+int follow_links(const std::string& path, std::string& target) {
+  target = path;
+  for (int links = 0; links <= 40; ++links) {
+    struct stat status;
+    if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
+    if (links == 40) return ELOOP;
+    std::string text(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+    ssize_t length;
+    // A link may change between the two calls: read it again into more room.
+    while ((length = readlink(target.c_str(), text.data(), text.size())) == static_cast<ssize_t>(text.size()))
+      text.resize(2 * text.size());
+    if (length < 0) return errno;
+    text.resize(static_cast<size_t>(length));
+    // A relative link is read from the link's own folder; ".." is left to the system, which
+    // takes it from where that folder really is.
+    const size_t slash = target.rfind('/');
+    target = text[0] == '/' || slash == std::string::npos ? text : target.substr(0, slash + 1) + text;
+  }
+  return ELOOP;
+}
+
+namespace {
+
+// The path a name leads to, made absolute with its links followed as far as they exist.
+std::string resolved_path(const std::string& path) {
+  std::string target;
+  if (follow_links(path, target) != 0) target = path;
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(target, error), error);
+  if (error) return std::filesystem::absolute(target, error).lexically_normal().string();
+  return resolved.string();
+}
+
+[[noreturn]] void refuse_output(const std::string& output) {
+  throw FatalError(exit_bad_input, format_message("%s is also an input of this run\n", output.c_str()));
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return resolved_path(a) == resolved_path(b);
+}
+
+void refuse_input_as_output(const std::string& output, const std::vector<std::string>& inputs) {
+  // The output looked at once: a list of a hundred thousand structures costs a stat each.
+  struct stat out;
+  const bool exists = stat(output.c_str(), &out) == 0;
+  const bool missing = !exists && errno == ENOENT;
+  std::string resolved_output;
+  for (const std::string& input : inputs) {
+    struct stat in;
+    const bool found = stat(input.c_str(), &in) == 0;
+    if (exists && found) {
+      if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) refuse_output(output);
+      continue;
+    }
+    // One name that exists and one that does not are two files.
+    if ((exists && !found && errno == ENOENT) || (missing && found)) continue;
+    if (resolved_output.empty()) resolved_output = resolved_path(output);
+    if (resolved_path(input) == resolved_output) refuse_output(output);
+  }
+}
+
+void refuse_numbered_outputs(const std::string& prefix, const std::string& suffix, int count,
+                             const std::vector<std::string>& inputs) {
+  const size_t slash = prefix.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+  const std::string stem = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+  // The number of a name of the form, or 0: written by "%d", so no sign and no leading zero.
+  auto number_of = [&](const std::string& name) -> long {
+    if (name.size() <= stem.size() + suffix.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      return 0;
+    const std::string digits = name.substr(stem.size(), name.size() - stem.size() - suffix.size());
+    if (digits.size() > 10 || digits[0] < '1' || digits[0] > '9') return 0;
+    long n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return 0;
+      n = 10 * n + (c - '0');
+    }
+    return n <= count ? n : 0;
+  };
+  // An input named as one of the outputs, whether or not it exists yet.
+  const std::string resolved_folder = resolved_path(folder);
+  for (const std::string& input : inputs) {
+    const std::filesystem::path resolved(resolved_path(input));
+    if (resolved.parent_path().string() == resolved_folder && number_of(resolved.filename().string()) > 0)
+      refuse_output(prefix + resolved.filename().string().substr(stem.size()));
+  }
+  // A name in the folder that is, or leads to, an input.
+  std::vector<struct stat> input_files;
+  for (const std::string& input : inputs) {
+    struct stat status;
+    if (stat(input.c_str(), &status) == 0) input_files.push_back(status);
+  }
+  if (input_files.empty()) return;
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return;
+  std::string found;
+  while (const struct dirent* entry = readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (number_of(name) == 0) continue;
+    struct stat status;
+    if (fstatat(dirfd(directory), entry->d_name, &status, 0) != 0) continue;
+    for (const struct stat& input : input_files)
+      if (input.st_dev == status.st_dev && input.st_ino == status.st_ino) found = name;
+    if (!found.empty()) break;
+  }
+  closedir(directory);
+  if (!found.empty()) refuse_output(prefix + found.substr(stem.size()));
 }
 
 void write_checked(std::FILE* file, const std::string& path, const char* bytes, size_t length) {

@@ -2,11 +2,14 @@
 // and every write is checked.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ruvo {
 
@@ -22,10 +25,11 @@ File open_or_die(const char* path, const char* mode);
 [[noreturn]] void fail_on(const std::string& path, int error);
 
 // A file written in place, as the logs and the export are: a reader sees it grow. check()
-// stops the run at the first write that failed; close() flushes and closes, checked.
+// stops the run at the first write that failed; close() flushes and closes, checked. Opened as
+// fopen(path, "w") opens it: through a symbolic link, into a device or a pipe as it is.
 class OutputFile {
  public:
-  explicit OutputFile(const char* path) : path_(path), file_(open_or_die(path, "w")) {}
+  explicit OutputFile(const char* path);
   std::FILE* get() const { return file_.get(); }
   const std::string& path() const { return path_; }
   void check() const;
@@ -34,16 +38,26 @@ class OutputFile {
   // only a run that is already stopping for a failure of its own does that).
   long length() const;
   void cut_back_to(long length);
+  // A file that cannot be written whole: removed when this run created it under its name,
+  // emptied when it is a regular file that stood there before (or stands behind a link), and
+  // left as it is otherwise (a device, a pipe). Unchecked, as cut_back_to.
+  void discard();
 
  private:
   std::string path_;
   File file_;
+  bool created_ = false;  // no name stood there before the run: the run made the file
+  bool regular_ = false;  // and what was opened, a regular file of this device and inode
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 // A file written whole (a PDB file): built under a hidden temporary name in the same folder
 // (".<name>.XXXXXX") and renamed onto its name only once complete and closed, so that no
 // half-written file ever stands under the final name. If the run stops first, the temporary
-// file is removed. Every stop names the final path. A name that stands for no regular file
+// file is removed. Every stop names the path as given. A name that is a symbolic link is
+// written through it: the temporary goes beside the file the links end at and is renamed onto
+// it, so the link stays (a dangling link gets its file). A name that stands for no regular file
 // (/dev/null, a named pipe) is written into as it is. The stream is unbuffered: what is written
 // to it comes in large pieces, each passed to the system at once.
 class WholeFile {
@@ -60,9 +74,28 @@ class WholeFile {
   void commit();
 
  private:
-  std::string path_, temporary_;
+  std::string path_, target_, temporary_;
   File file_;
 };
+
+// The name a path leads to once its symbolic links are followed (the path itself when it is no
+// link), as the system follows them when the path is opened; 0, or the error (ELOOP after 40
+// links, as the system gives up).
+int follow_links(const std::string& path, std::string& target);
+
+// Whether two names stand for one file: the same device and inode, or for names that do not
+// both exist, the same path once links are followed and the path made absolute.
+bool same_file(const std::string& a, const std::string& b);
+
+// Stops the run with "NAME is also an input of this run" (99) when the output `output` names
+// the same file as one of `inputs`: writing it would destroy an input before or while it is
+// read. Called before the output is opened.
+void refuse_input_as_output(const std::string& output, const std::vector<std::string>& inputs);
+
+// The same for the numbered outputs "<prefix><n><suffix>", n = 1 to count (the pose files of a
+// run), found among the names of the prefix's folder: only those can be an input.
+void refuse_numbered_outputs(const std::string& prefix, const std::string& suffix, int count,
+                             const std::vector<std::string>& inputs);
 
 // length bytes to file, checked: a short write stops the run with the " (EE)" line for path.
 void write_checked(std::FILE* file, const std::string& path, const char* bytes, size_t length);
