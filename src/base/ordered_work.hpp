@@ -103,6 +103,23 @@ class OrderedWork {
   // The oldest task not yet taken, as it stands: the one whose failure take() just rethrew.
   Task& oldest() { return slot(taken_).task; }
 
+  // Every started task that has not begun is skipped, and those under way are waited for: then
+  // no worker touches a task again, and the caller may look at each untaken one (at) before it
+  // drops them all (discard). No task is started after that.
+  void drain() {
+    if (threads_.empty()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    failed_ = true;
+    task_ready_.notify_all();
+    task_done_.wait(lock, [this] {
+      for (long k = taken_; k < started_; ++k)
+        if (!slot(k).done) return false;
+      return true;
+    });
+  }
+  Task& at(long index) { return slot(index).task; }
+  void discard() { taken_ = started_; }
+
  private:
   struct Slot {
     Task task{};

@@ -17,6 +17,7 @@
 #include "filter/pose_clusters.hpp"
 #include "filter/pose_export.hpp"
 #include "filter/progress.hpp"
+#include "filter/run_logs.hpp"
 #include "filter/run_report.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
@@ -32,7 +33,7 @@ namespace {
 // renamed onto its name on the run's own thread, in pose order.
 struct PoseFileTask {
   int pose = 0;
-  long log_lengths[2] = {-1, -1};  // the two logs just after the pose's line
+  RunLogs::Ends log_ends;  // the two logs just after the pose's line
   std::optional<WholeFile> file;
 };
 
@@ -47,11 +48,22 @@ PoseFileTemplate pose_file_template(const RunOptions& options, const Molecule& l
   return options.complex_given ? PoseFileTemplate(receptor, ligand, renaming) : PoseFileTemplate(ligand);
 }
 
+// Held log bytes beyond this go out as soon as no pose file before them is still being made.
+constexpr size_t held_log_bytes = size_t(1) << 20;
+
 // What accepted poses become: each a file at once, or with --cluster or --top, files for the
-// poses chosen once every pose is decided. The files are made by --threads workers while the
-// run goes on deciding poses, and each is renamed onto its name in pose order, so that the
-// files standing at any stop are those one thread would have left: every pose file up to the
-// first that failed, whose message is the one reported, and no later one.
+// poses chosen once every pose is decided; and the two logs, which this class holds.
+//
+// The outcome does not depend on --threads, whatever fails, a full disk included. It is that
+// of one thread doing, pose after pose: the pose's line into its log; for a pose that gets a
+// file, both logs written out, then the file. The logs reach the disk only in that order, and
+// each pose file takes its name only once the logs hold its line. The workers write files ahead
+// under temporary names; a write that fails among them may have failed only for the room the
+// files ahead took, so the run then drops every file not yet named, takes a failed log write
+// back, and goes on one file at a time from the first that failed, as one thread would have.
+// A run that stops leaves: the first failure in pose order reported (a log counts at the first
+// pose whose line did not fit); both logs with the lines of every pose before it, whole, and no
+// later one; a file for every accepted pose in them, and no other.
 class AcceptedPoses {
  public:
   AcceptedPoses(const RunOptions& options, const DockingRun& run, const Molecule& ligand, const Molecule& receptor,
@@ -63,6 +75,7 @@ class AcceptedPoses {
         writers_(static_cast<size_t>(worker_count(options, run) > 0 ? worker_count(options, run) : 1)),
         work_(worker_count(options, run), 4 * worker_count(options, run),
               [this](PoseFileTask& task, int worker) { make_file(task, writers_[static_cast<size_t>(worker)]); }) {
+    one_at_a_time_ = work_.workers() == 0;
     if (options.cluster_given) {
       // The atoms the clusters are measured on, as read (no pose applied yet).
       const char* pattern = options.export_selection_given ? options.export_selection : export_default_selection;
@@ -75,36 +88,50 @@ class AcceptedPoses {
     }
   }
 
-  // A run stopped on its own thread (a signal, a log that cannot be written) still has a whole
-  // file for every pose it logged as accepted, as one thread would have left it.
+  // A run stopped on its own thread (a signal, a restraint that selects no atom) still has a
+  // whole file for every pose it logged as accepted, and the lines it logged, as one thread
+  // would have left them.
   ~AcceptedPoses() {
     if (failed_) return;
     try {
-      while (work_.taken() < work_.started()) work_.take().file->commit();
+      write_pending();
+      if (logs_) logs_->release_all();
     } catch (...) {
       // The run is already stopping with its own message.
     }
   }
 
-  // Files made at once are those of poses already in the logs: a failure takes the logs back
-  // to the line of the pose whose file failed, where one thread would have stopped.
-  void follow_logs(OutputFile& accepted, OutputFile& rejected) {
-    if (deferred_ || work_.workers() == 0) return;
-    logs_[0] = &accepted;
-    logs_[1] = &rejected;
+  // The two logs, created now: after every check that needs no file.
+  RunLogs& open_logs() {
+    logs_.emplace(format_message("%s-acce.log", options_.output_basename),
+                  format_message("%s-reje.log", options_.output_basename));
+    return *logs_;
   }
 
-  void accept(int pose) {
-    ++accepted_count_;
-    if (deferred_)
-      accepted_.push_back(pose);
-    else
-      write(pose);
+  // The line of a pose decided, into its log; an accepted pose's file follows it.
+  void decided(int pose, bool accept, const LogLine& line) {
+    logs_->of(accept).add(pose, line.data(), line.size());
+    if (accept) {
+      ++accepted_count_;
+      if (deferred_)
+        accepted_.push_back(pose);
+      else
+        write(pose);
+    }
+    if (logs_->held() >= held_log_bytes) release_held_lines();
   }
 
-  // Every pose file started so far under its name; the first that failed stops the run.
-  void write_pending() {
-    while (work_.taken() < work_.started()) commit_oldest();
+  // Every pose file started so far under its name, then every line logged written out and both
+  // logs closed; the first that failed stops the run.
+  void close_logs() {
+    write_pending();
+    try {
+      logs_->close();
+    } catch (...) {
+      failed_ = true;
+      throw;
+    }
+    logs_.reset();
   }
 
   // The clusters and the pose files of a deferred run.
@@ -159,43 +186,116 @@ class AcceptedPoses {
     task.file->close();
   }
 
+  // The logs as they stand (all of them: the line of `pose` is the last one), or none once
+  // closed in a deferred run.
+  RunLogs::Ends log_ends() const { return logs_ ? logs_->ends() : RunLogs::Ends{}; }
+
   void write(int pose) {
+    if (one_at_a_time_) {
+      write_now(pose, log_ends());
+      return;
+    }
     // A failed file stops the run as soon as it is seen, not a window of poses later.
-    while (work_.full() || (work_.taken() < work_.started() && work_.failed())) commit_oldest();
+    while (!one_at_a_time_ && (work_.full() || (work_.taken() < work_.started() && work_.failed())))
+      commit_oldest();
+    if (one_at_a_time_) {
+      write_now(pose, log_ends());
+      return;
+    }
     PoseFileTask& task = work_.next();
     task.pose = pose;
-    if (logs_[0] != nullptr) {
-      task.log_lengths[0] = logs_[0]->length();
-      task.log_lengths[1] = logs_[1]->length();
-    }
+    task.log_ends = log_ends();
+    task.file.reset();
     work_.start();
-    if (work_.workers() == 0) commit_oldest();
   }
 
+  void write_pending() {
+    while (!one_at_a_time_ && work_.taken() < work_.started()) commit_oldest();
+  }
+
+  // Held lines out where no pose file before them is still to be named.
+  void release_held_lines() {
+    while (!one_at_a_time_ && work_.taken() < work_.started() && logs_->held() >= held_log_bytes) commit_oldest();
+    if (one_at_a_time_ || work_.taken() == work_.started()) {
+      const RunLogs::Failure failure = logs_->try_release(logs_->ends());
+      if (failure.log >= 0) stop(logs_->stop_at(failure));
+      logs_->forget_written();
+    }
+  }
+
+  // One pose on the run's own thread: the logs up to its line, then its file.
+  void write_now(int pose, const RunLogs::Ends& ends) {
+    if (logs_) {
+      const RunLogs::Failure failure = logs_->try_release(ends);
+      if (failure.log >= 0) stop(logs_->stop_at(failure));
+    }
+    PoseFileTask task;
+    task.pose = pose;
+    try {
+      make_file(task, writers_[0]);
+      task.file->commit();
+    } catch (const FatalError& e) {
+      stop(logs_ ? logs_->stop_before(pose, e) : e);
+    }
+    named(task);
+  }
+
+  // The oldest file made by a worker under its name, once the logs hold its line.
   void commit_oldest() {
+    PoseFileTask& oldest = work_.oldest();
+    if (logs_) {
+      const RunLogs::Failure failure = logs_->try_release(oldest.log_ends);
+      if (failure.log >= 0) {
+        logs_->undo(failure);
+        go_on_one_at_a_time();
+        return;
+      }
+    }
     PoseFileTask* task = nullptr;
     try {
       task = &work_.take();
-    } catch (...) {
-      stop_at(work_.oldest());
-      throw;
+    } catch (const FatalError&) {
+      go_on_one_at_a_time();
+      return;
+    } catch (const std::bad_alloc&) {
+      go_on_one_at_a_time();
+      return;
     }
+    // A file that is whole but cannot take its name fails as it would on one thread: the
+    // rename needs no room.
     try {
       task->file->commit();
-    } catch (...) {
-      stop_at(*task);
-      throw;
+    } catch (const FatalError& e) {
+      stop(logs_ ? logs_->stop_before(task->pose, e) : e);
     }
-    ++files_written_;
-    report_.written(task->pose, task->file->path());
+    named(*task);
   }
 
-  // No file after the failed one is renamed, and the logs end with the failed pose's line.
-  void stop_at(const PoseFileTask& task) {
+  // A write failed among the workers: every file not yet named is dropped (giving back its
+  // room), and the run goes on from the oldest of them on its own thread, one file at a time.
+  void go_on_one_at_a_time() {
+    work_.drain();
+    std::vector<std::pair<int, RunLogs::Ends>> again;
+    for (long k = work_.taken(); k < work_.started(); ++k) {
+      PoseFileTask& task = work_.at(k);
+      again.emplace_back(task.pose, task.log_ends);
+      task.file.reset();
+    }
+    work_.discard();
+    one_at_a_time_ = true;
+    for (const auto& [pose, ends] : again) write_now(pose, ends);
+  }
+
+  // A file named: no pose up to it can stop the run any more, so its lines need no place.
+  void named(const PoseFileTask& task) {
+    if (logs_) logs_->forget_written();
+    ++files_written_;
+    report_.written(task.pose, task.file->path());
+  }
+
+  [[noreturn]] void stop(const FatalError& e) {
     failed_ = true;
-    if (logs_[0] == nullptr) return;
-    logs_[0]->cut_back_to(task.log_lengths[0]);
-    logs_[1]->cut_back_to(task.log_lengths[1]);
+    throw e;
   }
 
   void write_clusters_log(const std::vector<PoseCluster>& clusters) {
@@ -224,8 +324,8 @@ class AcceptedPoses {
   PointMoments moments_;
   std::vector<int> accepted_;
   int accepted_count_ = 0, cluster_count_ = 0, files_written_ = 0;
-  OutputFile* logs_[2] = {nullptr, nullptr};
-  bool failed_ = false;
+  bool failed_ = false, one_at_a_time_ = false;
+  std::optional<RunLogs> logs_;
   std::vector<PoseWriter> writers_;  // one per worker, each touched by its worker alone
   // Last, so that the workers are joined before anything they use goes.
   OrderedWork<PoseFileTask> work_;
@@ -244,9 +344,9 @@ struct PoseGeometryBlock {
 constexpr int geometry_workers = 3;
 
 void run_geometric_criterion(const RunOptions& options, const DockingRun& run, AcceptedPoses& poses,
-                             OutputFile& accepted, OutputFile& rejected, Progress& progress, RunReport& report) {
-  std::fputs(accepted_geometry_header, accepted.get());
-  std::fputs(rejected_geometry_header, rejected.get());
+                             RunLogs& logs, Progress& progress, RunReport& report) {
+  logs.accepted().add(-1, accepted_geometry_header);
+  logs.rejected().add(-1, rejected_geometry_header);
   const std::string name_column = format_message("%-16s    ", options.output_basename);
   LogLine line;
   const int blocks = (run.pose_count + geometry_block_poses - 1) / geometry_block_poses;
@@ -273,26 +373,20 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
       const double z_off = block.z_off[k];
       // Strict tests; a NaN fails both.
       const bool accept = z_tor < options.max_angle && z_off < options.max_offset;
-      OutputFile& log = accept ? accepted : rejected;
       line.clear();
       put_geometry_pose_line(line, name_column, i + 1, run.scores[i], z_tor, z_off);
-      line.write_to(log.get());
-      log.check();
       report.decided(i, accept);
-      if (!accept) continue;
-      poses.accept(i);
+      poses.decided(i, accept, line);
     }
   }
 }
 
 void run_distance_criterion(const RunOptions& options, const DockingRun& run, const Molecule& ligand,
                             const Molecule& target, const char* ligand_file, const char* target_file,
-                            AcceptedPoses& poses, OutputFile& accepted, OutputFile& rejected,
-                            Progress& progress, RunReport& report) {
-  std::fprintf(accepted.get(), distance_header_first_line, options.input_file);
-  std::fputs(accepted_distance_header_start, accepted.get());
-  std::fprintf(rejected.get(), distance_header_first_line, options.input_file);
-  std::fputs(rejected_distance_header_start, rejected.get());
+                            AcceptedPoses& poses, RunLogs& logs, Progress& progress, RunReport& report) {
+  const std::string first_line = format_message(distance_header_first_line, options.input_file);
+  logs.accepted().add(-1, first_line + accepted_distance_header_start);
+  logs.rejected().add(-1, first_line + rejected_distance_header_start);
   ConstraintList list;
   read_distance_constraints(options.distance_file, list, target, ligand, target_file, ligand_file);
   report.restraints(list, target, ligand);
@@ -300,8 +394,8 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
   for (const DistanceConstraint& constraint : list.constraints) limits.push_back(constraint.max_distance);
   LogLine line;
   put_distance_columns(line, limits);
-  line.write_to(accepted.get());
-  line.write_to(rejected.get());
+  logs.accepted().add(-1, line.data(), line.size());
+  logs.rejected().add(-1, line.data(), line.size());
   const std::string name_column = format_message("%-16s    ", options.output_basename);
 
   // No pose has been applied to the ligand yet: its coords are the unmoved points.
@@ -314,14 +408,10 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
     progress.at(i);
     transform_points(i, list.count, unmoved_points, moved_points, run);
     const bool accept = measure_constraints(list, target_points, moved_points, distances);
-    OutputFile& log = accept ? accepted : rejected;
     line.clear();
     put_distance_pose_line(line, name_column, i + 1, run.scores[i], distances);
-    line.write_to(log.get());
-    log.check();
     report.decided(i, accept, distances);
-    if (!accept) continue;
-    poses.accept(i);
+    poses.decided(i, accept, line);
   }
 }
 
@@ -373,17 +463,12 @@ void run_docking_filter(const RunOptions& options) {
   RunReport report(options, start);
   Progress progress("pose", run.pose_count);
   AcceptedPoses poses(options, run, ligand, target, report);
-  OutputFile accepted(format_message("%s-acce.log", options.output_basename).c_str());
-  OutputFile rejected(format_message("%s-reje.log", options.output_basename).c_str());
-  poses.follow_logs(accepted, rejected);
+  RunLogs& logs = poses.open_logs();
   if (options.distance_given)
-    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, accepted, rejected,
-                           progress, report);
+    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, logs, progress, report);
   else
-    run_geometric_criterion(options, run, poses, accepted, rejected, progress, report);
-  poses.write_pending();
-  accepted.close();
-  rejected.close();
+    run_geometric_criterion(options, run, poses, logs, progress, report);
+  poses.close_logs();
   poses.finish();
   report.finish(run, target, target_file, ligand_file);
   progress.summary(poses.summary(run.pose_count) + report.summary());

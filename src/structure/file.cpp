@@ -160,15 +160,6 @@ void WholeFile::commit() {
   temporary_.clear();
 }
 
-long OutputFile::length() const { return std::ftell(file_.get()); }
-
-void OutputFile::cut_back_to(long length) {
-  if (std::fflush(file_.get()) == 0 && length >= 0) {
-    if (ftruncate(fileno(file_.get()), length) != 0) return;
-    std::fseek(file_.get(), length, SEEK_SET);
-  }
-}
-
 int follow_links(const std::string& path, std::string& target) {
   target = path;
   for (int links = 0; links <= 40; ++links) {

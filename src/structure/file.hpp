@@ -34,13 +34,10 @@ class OutputFile {
   const std::string& path() const { return path_; }
   void check() const;
   void close();
-  // The bytes written so far, and the file cut back to the first `length` of them (unchecked:
-  // only a run that is already stopping for a failure of its own does that).
-  long length() const;
-  void cut_back_to(long length);
   // A file that cannot be written whole: removed when this run created it under its name,
   // emptied when it is a regular file that stood there before (or stands behind a link), and
-  // left as it is otherwise (a device, a pipe). Unchecked, as cut_back_to.
+  // left as it is otherwise (a device, a pipe). Unchecked: only a run that is already stopping
+  // for a failure of its own does that.
   void discard();
 
  private:

@@ -276,6 +276,28 @@ TEST(NamesInTheWay, FileSizeLimit) {
   fs::remove(folder / "out.xyz");
   fs::remove(folder / "kept.xyz");
 
+  // The rejected log outgrows the limit: its lines stop whole, and every pose file that
+  // stands is in the accepted log.
+  o = run_with_size_limit(folder, {"-z", in.docking, "-s", "big"}, 4096);
+  EXPECT_EQ(o.status, 99);
+  EXPECT_EQ(o.err, " (EE) File too large: big-reje.log\n");
+  const std::string rejected = read_file((folder / "big-reje.log").string());
+  ASSERT_FALSE(rejected.empty());
+  EXPECT_EQ(rejected.back(), '\n');
+  EXPECT_LE(rejected.size(), 4096u);
+  const std::string accepted = read_file((folder / "big-acce.log").string());
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".pdb") continue;
+    ++files;
+    EXPECT_TRUE(is_whole_pdb(entry.path())) << name;
+  }
+  int accepted_lines = -1;  // the header
+  for (char c : accepted) accepted_lines += c == '\n';
+  EXPECT_EQ(files, accepted_lines);
+  expect_no_temporary(folder);
+
   // A structure larger than the limit: testpread fails, and no temporary stays.
   std::string large;
   for (int k = 0; k < 100; ++k) large += receptor;

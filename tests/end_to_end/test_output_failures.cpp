@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +200,122 @@ TEST(OutputFailures, PoseFileThatDoesNotFit) {
   EXPECT_FALSE(fs::exists(folder / "run-1.pdb"));
   umount(folder.c_str());
   fs::remove_all(folder);
+}
+
+namespace {
+
+// Everything a run left in a folder, by name, with the files' bytes.
+std::map<std::string, std::string> files_of(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = read_file(entry.path().string());
+  return files;
+}
+
+// The pose numbers of a log's lines, and whether every line of it is whole.
+std::vector<int> logged_poses(const std::string& log, bool& whole) {
+  std::vector<int> poses;
+  whole = log.empty() || log.back() == '\n';
+  for (size_t at = 0; at < log.size();) {
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line[0] != '#') poses.push_back(std::atoi(line.substr(20, 6).c_str()));
+    at = end == std::string::npos ? log.size() : end + 1;
+  }
+  return poses;
+}
+
+}  // namespace
+
+// A disk that fills up ends a run the same way on one thread and on many: the first failure in
+// pose order is the one reported, both logs hold whole lines of every pose before it and none
+// after, and the pose files that stand are exactly those of the accepted poses logged (or, with
+// --top, the first of the chosen poses in rank order).
+TEST(OutputFailures, FullDiskEndsTheSameOnEveryThreadCount) {
+  Inputs in = make_inputs(0);
+  // 1,200 poses: two accepted, then one rejected, over and over; each pose file is 24 KiB.
+  std::string docking = "128\t1.2\n0\t0\t0\n" + in.receptor + "\t1.000\t2.000\t0.500\n" + in.ligand +
+                        "\t10.000\t-1.000\t0.500\n";
+  for (int i = 0; i < 1200; ++i)
+    docking += i % 3 == 2 ? "0\t0.9\t0\t0\t0\t64\t1400.000\n" : "0\t0\t0\t0\t0\t0\t1500.250\n";
+  write(in.docking, docking);
+  // And 3,000 poses of which one in ten is accepted, against 120 restraints: lines of over a
+  // kilobyte, so that the logs meet the end of the room as often as the pose files do.
+  std::string sparse = docking.substr(0, docking.find("\n0\t0\t0\t0") + 1), restraints;
+  for (int i = 0; i < 3000; ++i) sparse += i % 10 == 3 ? "0\t0\t0\t0\t0\t0\t1500.250\n" : "0\t0.9\t0\t0\t0\t64\t1400.000\n";
+  for (int k = 0; k < 120; ++k) restraints += "/A/" + std::to_string(k % 100 + 1) + "/CA:/B/1/CA:50\n";
+  const std::string sparse_docking = (in.folder / "sparse.out").string(), many = (in.folder / "many.txt").string();
+  write(sparse_docking, sparse);
+  write(many, restraints);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool every_accepted_pose;  // else the first N best
+    size_t poses;
+  } modes[] = {{"-z", {"-z", in.docking, "-s", "run"}, true, 1200},
+               {"-z -d", {"-z", in.docking, "-d", in.distances, "-s", "run"}, true, 1200},
+               {"-z -d, wide lines", {"-z", sparse_docking, "-d", many, "-s", "run"}, true, 3000},
+               {"--top", {"-z", in.docking, "--top", "600", "-s", "run"}, false, 1200}};
+  for (const char* size : {"size=1m", "size=8m"}) {
+    SCOPED_TRACE(size);
+    const fs::path folder = fresh_folder("full_disk_threads");
+    const std::string why = mount_tmpfs(folder, size);
+    if (!why.empty()) GTEST_SKIP() << why;
+    for (const auto& mode : modes) {
+      SCOPED_TRACE(mode.name);
+      RunOutcome first;
+      std::map<std::string, std::string> first_files;
+      for (const int threads : {1, 2, 15, 15, 15}) {
+        SCOPED_TRACE(threads);
+        std::vector<std::string> args = mode.args;
+        args.push_back("--threads=" + std::to_string(threads));
+        const fs::path err = fs::path(in.folder) / "err";
+        const RunOutcome o = run_in(folder, args, err);
+        const std::map<std::string, std::string> files = files_of(folder);
+        for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+        EXPECT_EQ(o.status, 99);
+        EXPECT_EQ(o.err.rfind(" (EE) No space left on device: ", 0), 0u) << o.err;
+        bool whole = true;
+        const std::vector<int> accepted = logged_poses(files.count("run-acce.log") ? files.at("run-acce.log") : "", whole);
+        EXPECT_TRUE(whole);
+        const std::vector<int> rejected = logged_poses(files.count("run-reje.log") ? files.at("run-reje.log") : "", whole);
+        EXPECT_TRUE(whole);
+        // The logs run without a gap from pose 1: each pose is in one of them.
+        std::vector<int> all = accepted;
+        all.insert(all.end(), rejected.begin(), rejected.end());
+        std::sort(all.begin(), all.end());
+        for (size_t k = 0; k < all.size(); ++k) ASSERT_EQ(all[k], int(k) + 1);
+        std::set<std::string> pose_files, expected;
+        for (const auto& [name, text] : files) {
+          EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+          if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdb") == 0) {
+            pose_files.insert(name);
+            EXPECT_EQ(text.substr(text.size() - 4), "END\n") << name;
+          }
+        }
+        if (mode.every_accepted_pose) {
+          for (int pose : accepted) expected.insert("run-" + std::to_string(pose) + ".pdb");
+          EXPECT_EQ(pose_files, expected);
+          // It stopped for the disk, not at the end.
+          EXPECT_LT(all.size(), mode.poses);
+        } else {
+          // All 1,200 poses decided; the chosen files in pose order (equal scores), from the first.
+          EXPECT_EQ(all.size(), mode.poses);
+          for (size_t k = 0; k < pose_files.size(); ++k) expected.insert("run-" + std::to_string(accepted[k]) + ".pdb");
+          EXPECT_EQ(pose_files, expected);
+          EXPECT_LT(pose_files.size(), 600u);
+        }
+        if (threads == 1) {
+          first = o;
+          first_files = files;
+        } else {
+          EXPECT_EQ(o.err, first.err);
+          EXPECT_TRUE(files == first_files) << files.size() << " files against " << first_files.size();
+        }
+      }
+    }
+    umount(folder.c_str());
+    fs::remove_all(folder);
+  }
 }
 
 TEST(OutputFailures, EveryModeInAReadOnlyFolder) {

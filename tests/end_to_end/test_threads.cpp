@@ -201,8 +201,8 @@ TEST(Threads, EveryModeWritesTheSameFilesWithOneTwoAndSevenThreads) {
 }
 
 // Several pose files fail at once on several workers: the run stops as one thread stops, at
-// the first failed file in pose order, with its message alone, the logs ending with its line
-// and no file of a later pose.
+// the first failed file in pose order, with its message alone, the logs ending with the line
+// of the pose before it and no file of a later pose.
 TEST(Threads, RunsThatFailStopWhereOneThreadStops) {
   const Inputs in = make_inputs();
   std::vector<std::string> obstacles, top_obstacles;

@@ -1,0 +1,100 @@
+// RunLogs: the accepted and rejected logs of a run, held in memory and written out when the run
+// lets them go, so that whatever write fails they end with whole lines.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "base/fatal.hpp"
+#include "structure/file.hpp"
+
+namespace ruvo {
+
+// One log: its lines in the order added, each of one pose (or structure; -1 for the header),
+// kept until released. The file is written in place (a reader sees it grow) with unbuffered
+// writes, so the bytes on disk are exactly those released.
+class HeldLog {
+ public:
+  explicit HeldLog(const char* path);
+  const std::string& path() const { return file_.path(); }
+  void add(int pose, const char* bytes, size_t length);
+  void add(int pose, const std::string& text) { add(pose, text.data(), text.size()); }
+  // Every byte added so far, on disk or held; the bytes on disk; the bytes held.
+  long size() const { return written_ + static_cast<long>(held_.size() - released_); }
+  long written() const { return written_; }
+  size_t held() const { return held_.size() - released_; }
+  // Writes the held bytes up to offset `end`: 0, or the error of the write that failed, with
+  // written() saying how far it got.
+  int release(long end);
+  // Where the lines of the poses before `pose` end: known for the lines not forgotten.
+  long end_before(int pose) const;
+  // The lines wholly on disk forgotten: once no pose at or before them can stop the run.
+  void forget_written();
+  // The first pose whose line is not whole on disk (the header's -1 included); only after a
+  // failed release.
+  int first_cut_pose() const;
+  // The file and the held bytes end at `length` (unchecked: a run does this as it stops).
+  void cut_back_to(long length);
+  // A failed release taken back: the file ends where it began (`from`), and its bytes are held
+  // again (unchecked, as cut_back_to).
+  void unwrite(long from);
+  void close() { file_.close(); }
+
+ private:
+  OutputFile file_;
+  std::string held_;
+  size_t released_ = 0;  // the held bytes before this offset are on disk
+  long written_ = 0;
+  std::deque<std::pair<long, int>> lines_;  // start offset and pose of each line not wholly on disk
+};
+
+// The two logs, a line of each pose in one of them.
+class RunLogs {
+ public:
+  RunLogs(const std::string& accepted, const std::string& rejected)
+      : logs_{HeldLog(accepted.c_str()), HeldLog(rejected.c_str())} {}
+  HeldLog& accepted() { return logs_[0]; }
+  HeldLog& rejected() { return logs_[1]; }
+  HeldLog& of(bool accept) { return logs_[accept ? 0 : 1]; }
+
+  // A place in both logs: the sizes after some line.
+  struct Ends {
+    long at[2] = {0, 0};
+  };
+  Ends ends() const { return {{logs_[0].size(), logs_[1].size()}}; }
+  size_t held() const { return logs_[0].held() + logs_[1].held(); }
+  void forget_written() {
+    logs_[0].forget_written();
+    logs_[1].forget_written();
+  }
+
+  // Both logs written up to `ends`. A failure leaves the logs as the failed write left them
+  // and is given back: the log and its error.
+  struct Failure {
+    int log = -1;
+    int error = 0;
+    long from = 0;  // where that log's failed release began
+  };
+  Failure try_release(const Ends& ends);
+  // Takes a failed release back to where it began, as if it had not been tried.
+  void undo(const Failure& failure) { logs_[failure.log].unwrite(failure.from); }
+  // What a run that stops at a failed release leaves: the other log written as far as the
+  // first pose whose line did not fit, both cut back to the lines before that pose, and the
+  // stop naming the log of that line.
+  FatalError stop_at(const Failure& failure);
+  // What a run that stops at `pose` for a failure of its own (`stop`, its pose file) leaves:
+  // both logs with the lines of the poses before it, written out, and no later line. When those
+  // lines do not fit, the first of them that did not is where the run stops instead.
+  FatalError stop_before(int pose, const FatalError& stop);
+
+  // Every held byte written (a failure stops the run as stop_at says), and both closed, checked.
+  void release_all();
+  void close();
+
+ private:
+  HeldLog logs_[2];
+};
+
+}  // namespace ruvo
