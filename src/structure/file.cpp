@@ -114,11 +114,11 @@ WholeFile::WholeFile(const char* path) : path_(path) {
   // An empty name has no folder to put a temporary file in: it fails as opening it would.
   if (path_.empty()) fail_on(path_, ENOENT);
   // A link is written through: renaming onto the link itself would replace it by a file.
-  if (const int error = follow_links(path_, target_); error != 0) fail_on(path_, error);
+  struct stat status;
+  if (const int error = follow_links(path_, target_, &status); error != 0) fail_on(path_, error);
   // What stands under the name and is no regular file (/dev/null, a pipe, a terminal) is
   // written into as it is: renaming over it would replace the device or the pipe itself.
-  struct stat status;
-  if (stat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+  if (status.st_mode != 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
     file_ = open_or_die(path, "w");
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
     return;
@@ -160,11 +160,18 @@ void WholeFile::commit() {
   temporary_.clear();
 }
 
-int follow_links(const std::string& path, std::string& target) {
+int follow_links(const std::string& path, std::string& target, struct stat* found) {
   target = path;
   for (int links = 0; links <= 40; ++links) {
     struct stat status;
-    if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
+    if (lstat(target.c_str(), &status) != 0) {
+      if (found != nullptr) found->st_mode = 0;
+      return 0;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      if (found != nullptr) *found = status;
+      return 0;
+    }
     if (links == 40) return ELOOP;
     std::string text(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
     ssize_t length;

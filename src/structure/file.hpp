@@ -2,6 +2,7 @@
 // and every write is checked.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -77,8 +78,10 @@ class WholeFile {
 
 // The name a path leads to once its symbolic links are followed (the path itself when it is no
 // link), as the system follows them when the path is opened; 0, or the error (ELOOP after 40
-// links, as the system gives up).
-int follow_links(const std::string& path, std::string& target);
+// links, as the system gives up). `status`, when given, gets what stands under that name (a
+// mode of 0 when nothing does): the lstat that ended the search, one call for a name that is no
+// link.
+int follow_links(const std::string& path, std::string& target, struct stat* status = nullptr);
 
 // Whether two names stand for one file: the same device and inode, or for names that do not
 // both exist, the same path once links are followed and the path made absolute.
