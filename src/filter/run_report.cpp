@@ -117,6 +117,29 @@ std::string href(const std::string& path) {
   return out;
 }
 
+// ASCII letters and digits and "._+-": the characters a name may hold to reach PyMOL as it is.
+bool plain_character(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '+' || c == '-';
+}
+
+// A name the script's comments may show as it is: plain characters and '/', not starting with
+// '-'. PyMOL reads on past a ';' or a trailing '\' even in a comment, and a line break would
+// start a command, so any other name is left out of the comments.
+bool plain_word(const std::string& text) {
+  if (text.empty() || text[0] == '-') return false;
+  for (unsigned char c : text)
+    if (!plain_character(c) && c != '/') return false;
+  return true;
+}
+
+// The command that runs the script from its folder. Its name has passed pymol_can_run: quotes
+// around it are needed for blanks only, and hold it whole.
+std::string pymol_command(const std::string& script_path) {
+  const std::string name = fs::path(script_path).filename().string();
+  return "pymol " + (plain_word(name) ? name : "'" + name + "'");
+}
+
 std::string file_link(const View& v, const std::string& path) {
   const std::string relative = relative_path(path, v.folder);
   return "<a href=\"" + escape_html(href(relative)) + "\">" + escape_html(relative) + "</a>";
@@ -676,8 +699,8 @@ std::string files_section(const View& v, const std::string& report_path) {
   for (const std::string& log : logs)
     out += "<tr><td>" + file_link(v, log) + "</td><td>" + size_text(log) + "</td></tr>\n";
   out += "<tr><td>" + file_link(v, v.script_path) +
-         "</td><td>PyMOL script of the receptor and the pose files, coloured by rank: run <code>pymol " +
-         escape_html(fs::path(v.script_path).filename().string()) + "</code> in this folder</td></tr>\n";
+         "</td><td>PyMOL script of the receptor and the pose files, coloured by rank: run <code>" +
+         escape_html(pymol_command(v.script_path)) + "</code> in this folder</td></tr>\n";
   out += "<tr><td>" + file_link(v, report_path) + "</td><td>this page</td></tr>\n</tbody></table>\n";
   const size_t count = v.written.size();
   out +=
@@ -841,22 +864,6 @@ std::string page(const View& v, const std::string& report_path) {
   return out;
 }
 
-// ASCII letters and digits and "._+-": the characters a name may hold to reach PyMOL as it is.
-bool plain_character(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-         c == '+' || c == '-';
-}
-
-// A name the script's comments may show as it is: plain characters and '/', not starting with
-// '-'. PyMOL reads on past a ';' or a trailing '\' even in a comment, and a line break would
-// start a command, so any other name is left out of the comments.
-bool plain_word(const std::string& text) {
-  if (text.empty() || text[0] == '-') return false;
-  for (unsigned char c : text)
-    if (!plain_character(c) && c != '/') return false;
-  return true;
-}
-
 // A script name `pymol NAME` runs as the one file: PyMOL hands the name of a script it is given
 // to its own command reader, which ends the name at a ';' or a line break (also those of
 // Unicode), expands $VARIABLES and a leading ~, strips leading blanks and joins a line ending
@@ -893,12 +900,11 @@ std::string pymol_script(const View& v, const Molecule& target) {
   const std::vector<int>& ranked = v.ranked;
   auto path_of = [&v](int pose) { return v.written_path(pose); };
   const std::string folder = fs::path(v.script_path).parent_path().string();
-  const std::string run = v.options.output_basename, script = fs::path(v.script_path).filename().string();
+  const std::string run = v.options.output_basename;
   std::string out = "# The receptor and the " + thousands(long(ranked.size())) + " pose files of " +
                     (plain_word(run) ? "the Ruvo run " + run : std::string("a Ruvo run")) +
-                    ", coloured by rank from red (best) to blue.\n"
-                    "# Paths are relative to this file's folder: run `pymol " +
-                    (plain_word(script) ? script : "'" + script + "'") + "` there.\n";
+                    ", coloured by rank from red (best) to blue.\n# Paths are relative to this file's folder: run `" +
+                    pymol_command(v.script_path) + "` there.\n";
   out += pymol_loader;
   const std::string receptor_atoms = std::to_string(target.atom_count);
   if (v.options.complex_given && !ranked.empty()) {

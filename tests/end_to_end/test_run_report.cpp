@@ -162,6 +162,8 @@ TEST(RunReport, ScriptNamesPymolWouldReadAsCommandsAreRefused) {
       << script;
   EXPECT_NE(script.find("ruvo_load(b\"we'ird; $(x)\\nfolder/my run-5.pdb\", \"pose_5\")\n"), std::string::npos)
       << script;
+  EXPECT_NE(read_file((folder / "page.html").string()).find("run <code>pymol &#39;my run.pml&#39;</code>"),
+            std::string::npos);
 }
 
 // No pose at all, and a pose whose tilt is not a number: the page still says what happened.
