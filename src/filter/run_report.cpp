@@ -117,6 +117,29 @@ std::string href(const std::string& path) {
   return out;
 }
 
+// ASCII letters and digits and "._+-": the characters a name may hold to reach PyMOL as it is.
+bool plain_character(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '+' || c == '-';
+}
+
+// A name the script's comments may show as it is: plain characters and '/', not starting with
+// '-'. PyMOL reads on past a ';' or a trailing '\' even in a comment, and a line break would
+// start a command, so any other name is left out of the comments.
+bool plain_word(const std::string& text) {
+  if (text.empty() || text[0] == '-') return false;
+  for (unsigned char c : text)
+    if (!plain_character(c) && c != '/') return false;
+  return true;
+}
+
+// The command that runs the script from its folder. Its name has passed pymol_can_run: quotes
+// around it are needed for blanks only, and hold it whole.
+std::string pymol_command(const std::string& script_path) {
+  const std::string name = fs::path(script_path).filename().string();
+  return "pymol " + (plain_word(name) ? name : "'" + name + "'");
+}
+
 std::string file_link(const View& v, const std::string& path) {
   const std::string relative = relative_path(path, v.folder);
   return "<a href=\"" + escape_html(href(relative)) + "\">" + escape_html(relative) + "</a>";
@@ -676,8 +699,8 @@ std::string files_section(const View& v, const std::string& report_path) {
   for (const std::string& log : logs)
     out += "<tr><td>" + file_link(v, log) + "</td><td>" + size_text(log) + "</td></tr>\n";
   out += "<tr><td>" + file_link(v, v.script_path) +
-         "</td><td>PyMOL script of the receptor and the pose files, coloured by rank: run <code>pymol " +
-         escape_html(fs::path(v.script_path).filename().string()) + "</code> in this folder</td></tr>\n";
+         "</td><td>PyMOL script of the receptor and the pose files, coloured by rank: run <code>" +
+         escape_html(pymol_command(v.script_path)) + "</code> in this folder</td></tr>\n";
   out += "<tr><td>" + file_link(v, report_path) + "</td><td>this page</td></tr>\n</tbody></table>\n";
   const size_t count = v.written.size();
   out +=
@@ -841,37 +864,64 @@ std::string page(const View& v, const std::string& report_path) {
   return out;
 }
 
-// A path for a PyMOL command: quoted when a comma or a quote would split the arguments.
-std::string pymol_path(const std::string& path) {
-  if (path.find_first_of(",;\"' ") == std::string::npos) return path;
-  std::string quoted = "\"";
-  for (char c : path) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
-  return quoted + "\"";
+// A script name `pymol NAME` runs as the one file: PyMOL hands the name of a script it is given
+// to its own command reader, which ends the name at a ';' or a line break (also those of
+// Unicode), expands $VARIABLES and a leading ~, strips leading blanks and joins a line ending
+// in '\' to the next. Only plain characters and blanks, not a blank first, are let through.
+bool pymol_can_run(const std::string& name) {
+  if (name.empty() || name.front() == ' ') return false;
+  for (unsigned char c : name)
+    if (!plain_character(c) && c != ' ') return false;
+  return true;
+}
+
+// The script loads no file by name through PyMOL: its `load` splits the name at commas and
+// semicolons and runs what follows, and even cmd.load from Python evaluates a name in quotes,
+// expands $VARIABLES and ~, fetches URLs and picks the reader by the extension (a session file
+// is a pickle). So each file is opened by Python, its name a bytes literal (the exact bytes,
+// whatever the locale), and only its text goes to PyMOL, read as PDB.
+const char* const pymol_loader =
+    "python\n"
+    "from pymol import cmd\n"
+    "def ruvo_load(path, name):\n"
+    "    try:\n"
+    "        with open(path, \"rb\") as f:\n"
+    "            text = f.read()\n"
+    "    except OSError as e:\n"
+    "        print(\" Not loaded: %s\" % e)\n"
+    "        return\n"
+    "    cmd.load_raw(text, \"pdb\", name)\n";
+
+std::string load_line(const std::string& path, const std::string& object) {
+  return "ruvo_load(" + python_bytes_literal(path) + ", \"" + object + "\")\n";
 }
 
 std::string pymol_script(const View& v, const Molecule& target) {
   const std::vector<int>& ranked = v.ranked;
   auto path_of = [&v](int pose) { return v.written_path(pose); };
   const std::string folder = fs::path(v.script_path).parent_path().string();
-  std::string out = "# The receptor and the " + thousands(long(ranked.size())) + " pose files of the Ruvo run " +
-                    std::string(v.options.output_basename) + ", coloured by rank from red (best) to blue.\n" +
-                    "# Paths are relative to this file's folder: run `pymol " +
-                    fs::path(v.script_path).filename().string() + "` there.\n";
-  const int receptor_atoms = target.atom_count;
+  const std::string run = v.options.output_basename;
+  std::string out = "# The receptor and the " + thousands(long(ranked.size())) + " pose files of " +
+                    (plain_word(run) ? "the Ruvo run " + run : std::string("a Ruvo run")) +
+                    ", coloured by rank from red (best) to blue.\n# Paths are relative to this file's folder: run `" +
+                    pymol_command(v.script_path) + "` there.\n";
+  out += pymol_loader;
+  const std::string receptor_atoms = std::to_string(target.atom_count);
   if (v.options.complex_given && !ranked.empty()) {
     // Each complex holds the receptor first (serials 1 to N): it is kept from the first one only.
+    for (int pose : ranked) out += load_line(relative_path(path_of(pose), folder), "pose_" + std::to_string(pose + 1));
+    out += "python end\n";
     for (size_t k = 0; k < ranked.size(); ++k) {
       const std::string object = "pose_" + std::to_string(ranked[k] + 1);
-      out += "load " + pymol_path(relative_path(path_of(ranked[k]), folder)) + ", " + object + "\n";
       if (k == 0)
-        out += "extract receptor, " + object + " and id 1-" + std::to_string(receptor_atoms) + "\n";
+        out += "extract receptor, " + object + " and id 1-" + receptor_atoms + "\n";
       else
-        out += "remove " + object + " and id 1-" + std::to_string(receptor_atoms) + "\n";
+        out += "remove " + object + " and id 1-" + receptor_atoms + "\n";
     }
   } else {
-    out += "load " + pymol_path(relative_path(v.target_file, folder)) + ", receptor\n";
-    for (int pose : ranked)
-      out += "load " + pymol_path(relative_path(path_of(pose), folder)) + ", pose_" + std::to_string(pose + 1) + "\n";
+    out += load_line(relative_path(v.target_file, folder), "receptor");
+    for (int pose : ranked) out += load_line(relative_path(path_of(pose), folder), "pose_" + std::to_string(pose + 1));
+    out += "python end\n";
   }
   out += "hide everything\nshow cartoon\ncolor grey70, receptor\n";
   for (size_t k = 0; k < ranked.size(); ++k) {
@@ -895,6 +945,26 @@ void write_whole(WholeFile& file, const std::string& text) {
 
 }  // namespace
 
+std::string python_bytes_literal(std::string_view text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out = "b\"";
+  for (unsigned char c : text) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else if (c == '\n' || c == '\t' || c == '\r') {
+      out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+    } else {
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out + "\"";
+}
+
 std::string pymol_script_path(const char* report_file, const char* output_basename) {
   const fs::path report(report_file);
   const std::string name = fs::path(output_basename).filename().string();
@@ -913,8 +983,14 @@ std::string relative_path(const std::string& path, const std::string& folder) {
 RunReport::RunReport(const RunOptions& options, std::chrono::steady_clock::time_point start)
     : options_(options), start_(start) {
   if (!options.report_given) return;
+  const std::string script = pymol_script_path(options.report_file, options.output_basename);
+  if (!pymol_can_run(fs::path(script).filename().string()))
+    throw FatalError(exit_bad_input,
+                     format_message("%s: PyMOL would read this name as a command; for --report the last part of "
+                                    "-s takes only letters, digits, ._+- and blanks, not a blank first\n",
+                                    script.c_str()));
   page_ = std::make_unique<WholeFile>(options.report_file);
-  script_ = std::make_unique<WholeFile>(pymol_script_path(options.report_file, options.output_basename).c_str());
+  script_ = std::make_unique<WholeFile>(script.c_str());
 }
 
 RunReport::~RunReport() = default;

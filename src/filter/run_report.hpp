@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/run_options.hpp"
@@ -25,6 +26,11 @@ std::string pymol_script_path(const char* report_file, const char* output_basena
 // `path` (absolute or from the current folder) as seen from `folder` (the same), for the links
 // of the page and the loads of the script: both are read from their own folder.
 std::string relative_path(const std::string& path, const std::string& folder);
+
+// `text` as a Python bytes literal (b"..."), for the file names of the PyMOL script: every byte
+// reads back as it is, and the literal is printable ASCII only, so that no name can end the
+// script's line or its Python block early, whatever the script's encoding is taken to be.
+std::string python_bytes_literal(std::string_view text);
 
 // Without --report every call does nothing, so that a run without it writes what it always
 // wrote and keeps nothing per pose.

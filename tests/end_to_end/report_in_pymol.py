@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """The PyMOL script beside a run report, run in headless PyMOL (`pymol -cq`) from its own folder:
-the objects it loads and their atoms, one colour per rank, the receptor as cartoon, z up.
+the objects it loads and their atoms, one colour per rank, the receptor as cartoon, z up. Then
+files with names that PyMOL's commands would split, evaluate or expand: the script loads them
+all and runs nothing else.
 
 Usage: report_in_pymol.py RUVO EXAMPLES
 
 Needs Debian's pymol, which runs on Debian's own Python: it is run with /usr/bin first on PATH.
 `make deps` installs it.
 """
+import ast
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -56,8 +60,9 @@ def run_ruvo(folder, args):
         stop("ruvo %s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr))
 
 
-def scene_of(script):
-    """Runs `pymol -cq script probe` in the script's folder and returns the scene."""
+def scene_of(script, with_output=False):
+    """Runs `pymol -cq script probe` in the script's folder and returns the scene (and what
+    PyMOL printed)."""
     environment = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
     result = subprocess.run([PYMOL, "-cq", os.path.basename(script), probe], cwd=os.path.dirname(script),
                             capture_output=True, text=True, env=environment, timeout=300)
@@ -65,9 +70,109 @@ def scene_of(script):
     if result.returncode != 0 or not lines:
         stop("pymol -cq %s failed (%d):\n%s%s" % (script, result.returncode, result.stdout[-3000:],
                                                   result.stderr[-3000:]))
-    errors = [line for line in result.stdout.splitlines() if "Error" in line or "error:" in line]
+    # Not the lines PyMOL echoes as it reads them, which hold the script's own "except OSError".
+    echoed = re.compile(r"PyMOL>|\s*\d+:")
+    errors = [line for line in result.stdout.splitlines()
+              if ("Error" in line or "error:" in line) and not echoed.match(line)]
     check(not errors, "%s: PyMOL reported %s" % (script, errors[:5]))
-    return json.loads(lines[-1][len("SCENE "):])
+    scene = json.loads(lines[-1][len("SCENE "):])
+    return (scene, result.stdout + result.stderr) if with_output else scene
+
+
+# Legal file names that would run code, or load another file, were they handed to PyMOL's
+# `load` (split at ';' and ',', line breaks, Unicode line breaks), to cmd.load (a name in quotes
+# is evaluated, $VARIABLES and ~ expanded), or to a shell. Each run tries one as the receptor and
+# another as the folder of the pose files; the code they carry prints 424242 or makes a marker.
+HOSTILE = [
+    'a";print(424242);".pdb',
+    "b';print(424242);'.pdb",
+    'c, x; print(424242) .pdb',
+    'd$(touch marker-shell)`touch marker-tick`.pdb',
+    ' e  f ',
+    'g\nprint(424242)\n.pdb',
+    'h\npython end\nprint(424242)\npython\n.pdb',
+    'python end',
+    'i\\";print(424242);#\\',
+    '"x"+[c for c in ().__class__.__base__.__subclasses__() if c.__name__ == "_wrap_close"][0]'
+    '.__init__.__globals__["system"]("touch marker-eval").__class__.__name__+"y"',
+    '~$HOME${HOME}.pdb',
+    're\u0301cepteur\u00e9\u2028print(424242)\u0085\u2029.pdb',
+    os.fsdecode(b'k\xff\xfe\x01\x7f.pdb'),
+]
+
+# The only commands the script may hold outside its Python block, each with names of its own.
+SCRIPT_COMMAND = re.compile(r"(# .*|python|python end|hide everything|show cartoon|color grey70, receptor|"
+                            r"set_color ruvo_rank_\d+, \[[0-9., ]+\]|color ruvo_rank_\d+, pose_\d+|"
+                            r"(extract receptor,|remove) pose_\d+ and id 1-\d+|reset|turn x, -90|zoom all, 2, 0, 1)")
+
+
+def script_loads(script):
+    """The (path, object) of each load of the script, read by Python's own parser; the script
+    must be printable ASCII, and hold nothing but one Python block of loads and known commands."""
+    with open(script, "rb") as f:
+        text = f.read()
+    check(all(0x20 <= b < 0x7f or b == 0x0a for b in text), "%s: not printable ASCII" % script)
+    lines = text.decode("ascii", "replace").split("\n")[:-1]
+    start, end = lines.index("python"), lines.index("python end")
+    for line in lines[:start] + lines[end:]:
+        check(SCRIPT_COMMAND.fullmatch(line), "%s: an unexpected command %r" % (script, line))
+    loads = []
+    for node in ast.parse("\n".join(lines[start + 1:end])).body:
+        if isinstance(node, ast.Expr) and isinstance(node.value, ast.Call):
+            check(node.value.func.id == "ruvo_load", "%s: a call of %s" % (script, node.value.func.id))
+            loads.append(tuple(ast.literal_eval(a) for a in node.value.args))
+    return loads
+
+
+def every_file(folder):
+    return sorted(os.path.join(d, f) for d, _, files in os.walk(folder) for f in files)
+
+
+def check_hostile_names(scratch, examples):
+    E = lambda name: os.path.join(examples, name)  # noqa: E731
+    receptor_atoms, ligand_atoms = atom_records(E("2nwl_A.pdb")), atom_records(E("2nwl_B.pdb"))
+    with open(E("2nwl_AB.zd.out")) as f:
+        docking = f.readlines()
+    for k, name in enumerate(HOSTILE):
+        folder = os.path.join(scratch, "names", str(k))
+        poses_folder = HOSTILE[(k + 1) % len(HOSTILE)]
+        os.makedirs(os.path.join(folder, poses_folder))
+        shutil.copyfile(E("2nwl_A.pdb"), os.path.join(folder, name))
+        complexes = k % 3 == 2
+        args = ["-l", E("2nwl_B.pdb"), "-s", os.path.join(poses_folder, "run"), "--report", "run.html",
+                "--top", "3"] + (["--complex", "--cluster", "3"] if complexes else [])
+        if any(c.isspace() for c in name):  # a header name ends at a blank
+            args += ["-z", E("2nwl_AB.zd.out"), "-t", name]
+        else:
+            # The receptor named by the docking output's header, as the docking program writes it.
+            with open(os.path.join(folder, "dock.out"), "wb") as f:
+                f.write("".join(docking[:2]).encode())
+                f.write(os.fsencode(name) + b"\t" + docking[2].split("\t", 1)[1].encode())
+                f.write("".join(docking[3:]).encode())
+            args += ["-z", "dock.out"]
+        run_ruvo(folder, args)
+        log = "run-clusters.log" if complexes else "run-acce.log"
+        with open(os.path.join(folder, poses_folder, log), errors="surrogateescape") as f:
+            rows = [line.split() for line in f if not line.startswith("#")]
+        if complexes:
+            ranked = [int(r[1]) for r in rows][:3]
+        else:
+            # The base name in the first column may hold blanks and line breaks: the pose and its
+            # score are read from the end of the line that ends the entry.
+            rows = [r[-4:] for r in rows if len(r) >= 5 and all(re.fullmatch(r"[-+.0-9eE]+", x) for x in r[-4:])]
+            ranked = [pose for _, pose in sorted((-float(r[1]), int(r[0])) for r in rows)][:3]
+        expected = [(os.fsencode(os.path.join(poses_folder, "run-%d.pdb" % p)), "pose_%d" % p) for p in ranked]
+        if not complexes:
+            expected.insert(0, (os.fsencode(name), "receptor"))
+        script = os.path.join(folder, "run.pml")
+        loads = script_loads(script)
+        check(loads == expected, "names %d: the script loads %s, expected %s" % (k, loads, expected))
+
+        before = every_file(scratch)
+        scene, output = scene_of(script, with_output=True)
+        check("424242" not in output.split(), "names %d: the code in a name ran:\n%s" % (k, output[-2000:]))
+        check(every_file(scratch) == before, "names %d: PyMOL made %s" % (k, set(every_file(scratch)) - set(before)))
+        check_scene("names %d (%r)" % (k, name), scene, receptor_atoms, ranked, ligand_atoms)
 
 
 def check_scene(name, scene, receptor_atoms, poses, ligand_atoms):
@@ -81,7 +186,7 @@ def check_scene(name, scene, receptor_atoms, poses, ligand_atoms):
     colours = [tuple(map(tuple, scene["colours"].get("pose_%d" % pose, []))) for pose in poses]
     check(all(len(c) == 1 for c in colours), "%s: a pose of more than one colour: %s" % (name, colours))
     check(len(set(colours)) == len(poses), "%s: %d colours for %d ranks" % (name, len(set(colours)), len(poses)))
-    if len(poses) > 1:
+    if len(poses) > 1 and all(colours):
         first, last = colours[0][0], colours[-1][0]
         check(first[0] > first[2] and last[2] > last[0], "%s: rank 1 not red or the last not blue" % name)
     check(scene["cartoon"].get("receptor", 0) > 0, name + ": the receptor is not shown as cartoon")
@@ -127,7 +232,9 @@ if __name__ == "__main__":
     scene = scene_of(os.path.join(complexes, "report", "c.pml"))
     check_scene("complexes", scene, receptor_atoms, centres, ligand_atoms)
 
+    check_hostile_names(scratch, examples)
+
     if failures:
         sys.exit(1)
     shutil.rmtree(scratch, ignore_errors=True)
-    print("PyMOL loaded both scenes as expected")
+    print("PyMOL loaded both scenes, and every file of a hostile name and nothing else, as expected")

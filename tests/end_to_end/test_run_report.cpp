@@ -89,8 +89,10 @@ TEST(RunReport, WrittenBesideThePageWithPathsFromItsFolder) {
   EXPECT_NE(page.find("<a href=\"../2nwl-acce.log\">"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"2nwl.pml\">"), std::string::npos);
   const std::string receptor = fs::relative(examples / "2nwl_A.pdb", folder / "sub").string();
-  EXPECT_NE(script.find("load " + receptor + ", receptor\n"), std::string::npos) << script;
-  EXPECT_NE(script.find("load ../2nwl-5.pdb, pose_5\nload ../2nwl-6.pdb, pose_6\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("ruvo_load(b\"" + receptor + "\", \"receptor\")\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("ruvo_load(b\"../2nwl-5.pdb\", \"pose_5\")\nruvo_load(b\"../2nwl-6.pdb\", \"pose_6\")\n"),
+            std::string::npos)
+      << script;
   EXPECT_FALSE(fs::exists(folder / "2nwl.pml"));
 
   const fs::path exported = fresh_folder("report_export");
@@ -129,6 +131,41 @@ TEST(RunReport, StopsLikeAnyOutput) {
   }
 }
 
+// `pymol NAME.pml` hands the name to PyMOL's own command reader: a script it would split or
+// expand is refused before anything is written, while its folder may be named anyhow, and
+// blanks after the first character are kept.
+TEST(RunReport, ScriptNamesPymolWouldReadAsCommandsAreRefused) {
+  const char* const refused[] = {"a;b", "x$HOME", "~x", " lead", "tab\tbed", "line\nbreak",
+                                 "back\\", "quo\"te", "it's", "r\xc3\xa9seau", "ls\xe2\x80\xa8x", "#x"};
+  for (const char* base : refused) {
+    SCOPED_TRACE(base);
+    const fs::path folder = fresh_folder("report_refused");
+    const RunOutcome o = run_in(folder, example_run({"-s", base, "--report", "page.html"}));
+    EXPECT_EQ(o.status, 99);
+    EXPECT_EQ(o.err, std::string(base) +
+                         ".pml: PyMOL would read this name as a command; for --report the last part of -s takes "
+                         "only letters, digits, ._+- and blanks, not a blank first\n");
+    EXPECT_TRUE(fs::is_empty(folder)) << "a run refused wrote files";
+  }
+
+  const fs::path folder = fresh_folder("report_odd_folder");
+  const std::string odd = "we'ird; $(x)\nfolder";
+  fs::create_directory(folder / odd);
+  const RunOutcome o = run_in(folder, example_run({"-s", odd + "/my run", "--report", "page.html", "--top", "1"}));
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string script = read_file((folder / "my run.pml").string());
+  EXPECT_EQ(script.rfind("# The receptor and the 1 pose files of a Ruvo run, coloured by rank from red (best) to "
+                         "blue.\n# Paths are relative to this file's folder: run `pymol 'my run.pml'` there.\n"
+                         "python\n",
+                         0),
+            0u)
+      << script;
+  EXPECT_NE(script.find("ruvo_load(b\"we'ird; $(x)\\nfolder/my run-5.pdb\", \"pose_5\")\n"), std::string::npos)
+      << script;
+  EXPECT_NE(read_file((folder / "page.html").string()).find("run <code>pymol &#39;my run.pml&#39;</code>"),
+            std::string::npos);
+}
+
 // No pose at all, and a pose whose tilt is not a number: the page still says what happened.
 TEST(RunReport, NoPosesAndPosesThatCannotBeDrawn) {
   const std::string header =
@@ -158,7 +195,7 @@ TEST(RunReport, NoPosesAndPosesThatCannotBeDrawn) {
     EXPECT_NE(page.find(c.note), std::string::npos);
     EXPECT_EQ(page.find("nan"), std::string::npos) << "a NaN written as a number";
     const std::string script = read_file((folder / "config.pml").string());
-    EXPECT_NE(script.find(", receptor\n"), std::string::npos);
+    EXPECT_NE(script.find(", \"receptor\")\n"), std::string::npos);
   }
 }
 
