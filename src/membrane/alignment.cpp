@@ -227,13 +227,29 @@ void run_membrane_alignment_alongside(const RunOptions& options, Molecule& molec
     }
   }
 
-  testpread.take();
+  // A disk that fills up ends the run as it ends one thread's: testpread first, then the -m
+  // file. A write that failed beside the other may have failed only for the room the other
+  // took, so it is done again alone: testpread with the -m file's temporary gone, the -m file
+  // once testpread stands.
+  bool alone = false;
+  try {
+    testpread.take();
+  } catch (...) {
+    output.reset();
+    output_stop = nullptr;
+    alone = true;
+    write_pdb(structure_as_read_file, molecule, file_threads);
+  }
   std::fputs(echo.c_str(), stdout);
   if (fit_stop) std::rethrow_exception(fit_stop);
   std::fputs(angle.c_str(), stdout);
-  molecule.coords = std::move(turned);
   stop_if_interrupted();
-  if (output_stop) std::rethrow_exception(output_stop);
+  if (output_stop || alone) {
+    output.reset();
+    output.emplace(options.align_output);
+    put_pdb_records(*output, molecule, turned, file_threads);
+  }
+  molecule.coords = std::move(turned);
   output->commit();
 }
 

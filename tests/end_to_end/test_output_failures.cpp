@@ -318,6 +318,49 @@ TEST(OutputFailures, FullDiskEndsTheSameOnEveryThreadCount) {
   }
 }
 
+// -i writes testpread and the -m file at once on several threads; on a disk that fills up it
+// still ends as one thread ends: testpread's failure if testpread does not fit, else the -m
+// file's, with testpread standing.
+TEST(OutputFailures, AlignmentOnAFullDiskEndsTheSameOnEveryThreadCount) {
+  const Inputs in = make_inputs(0);
+  // Two leaflets of 12,500 atoms each: files of 2 MB.
+  std::string membrane;
+  for (int k = 0; k < 12500; ++k) {
+    membrane += atom_line(2 * k + 1, "P", "POP", 'M', k % 9999 + 1, k % 100 * 3.0, k / 100 * 3.0, 20.0 + 0.01 * (k % 100));
+    membrane += atom_line(2 * k + 2, "P", "POP", 'N', k % 9999 + 1, k % 100 * 3.0, k / 100 * 3.0, -20.0 + 0.01 * (k % 100));
+  }
+  const std::string structure = (in.folder / "big_membrane.pdb").string();
+  write(structure, membrane);
+  const struct {
+    const char* size;
+    const char* failed;
+  } sizes[] = {{"size=1m", "testpread"}, {"size=2400k", "level.pdb"}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.size);
+    const fs::path folder = fresh_folder("full_disk_align");
+    const std::string why = mount_tmpfs(folder, size.size);
+    if (!why.empty()) GTEST_SKIP() << why;
+    for (const int threads : {1, 2, 15, 15, 15}) {
+      SCOPED_TRACE(threads);
+      const fs::path err = fs::path(in.folder) / "err";
+      const RunOutcome o = run_in(folder, {"-i", structure, "-m", "level.pdb", "-1", "/M/*/P", "-2", "/N/*/P",
+                                           "--threads=" + std::to_string(threads)}, err);
+      EXPECT_EQ(o.status, 99);
+      EXPECT_EQ(o.err, std::string(" (EE) No space left on device: ") + size.failed + "\n");
+      std::set<std::string> names;
+      for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+      EXPECT_EQ(names, std::string(size.failed) == "testpread" ? std::set<std::string>{}
+                                                             : std::set<std::string>{"testpread"});
+      if (names.count("testpread")) {
+        EXPECT_EQ(read_file((folder / "testpread").string()).size(), 25000u * 81 + 4);
+      }
+      for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+    }
+    umount(folder.c_str());
+    fs::remove_all(folder);
+  }
+}
+
 TEST(OutputFailures, EveryModeInAReadOnlyFolder) {
   const Inputs in = make_inputs(3);
   const struct {
