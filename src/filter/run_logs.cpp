@@ -116,6 +116,12 @@ FatalError RunLogs::stop_before(int pose, const FatalError& stop) {
   return stop;
 }
 
+RunLogs::~RunLogs() {
+  if (closed_) return;
+  const Failure failure = try_release(ends());
+  if (failure.log >= 0) stop_at(failure);
+}
+
 void RunLogs::release_all() {
   const Failure failure = try_release(ends());
   if (failure.log >= 0) throw stop_at(failure);
@@ -123,6 +129,7 @@ void RunLogs::release_all() {
 
 void RunLogs::close() {
   release_all();
+  closed_ = true;
   logs_[0].close();
   logs_[1].close();
 }

@@ -55,6 +55,10 @@ class RunLogs {
  public:
   RunLogs(const std::string& accepted, const std::string& rejected)
       : logs_{HeldLog(accepted.c_str()), HeldLog(rejected.c_str())} {}
+  RunLogs(const RunLogs&) = delete;
+  RunLogs& operator=(const RunLogs&) = delete;
+  // A run that stops keeps the lines it held, written out as far as they fit, whole.
+  ~RunLogs();
   HeldLog& accepted() { return logs_[0]; }
   HeldLog& rejected() { return logs_[1]; }
   HeldLog& of(bool accept) { return logs_[accept ? 0 : 1]; }
@@ -89,12 +93,18 @@ class RunLogs {
   // lines do not fit, the first of them that did not is where the run stops instead.
   FatalError stop_before(int pose, const FatalError& stop);
 
-  // Every held byte written (a failure stops the run as stop_at says), and both closed, checked.
+  // Every held byte written (a failure stops the run as stop_at says); once there are more
+  // than `bytes`, for a run without pose files to wait for.
   void release_all();
+  void release_beyond(size_t bytes) {
+    if (held() >= bytes) release_all();
+  }
+  // Both written out and closed, checked.
   void close();
 
  private:
   HeldLog logs_[2];
+  bool closed_ = false;
 };
 
 }  // namespace ruvo

@@ -13,6 +13,7 @@
 #include "base/ordered_work.hpp"
 #include "filter/distance_constraints.hpp"
 #include "filter/progress.hpp"
+#include "filter/run_logs.hpp"
 #include "filter/docking_filter.hpp"
 #include "structure/file.hpp"
 #include "structure/molecule.hpp"
@@ -39,6 +40,9 @@ void read_structure_list(const char* path, StructureList& list) {
 
 namespace {
 
+// The logs go out in pieces of about this much.
+constexpr size_t held_list_log_bytes = size_t(1) << 16;
+
 // A listed structure as the restraints need it: its restrained atoms, point k for constraint k.
 struct ListedStructure {
   int index = 0;
@@ -56,8 +60,7 @@ void run_structure_list(const RunOptions& options) {
   inputs.insert(inputs.end(), structures.names.begin(), structures.names.end());
   refuse_input_as_output("accepted.log", inputs);
   refuse_input_as_output("rejected.log", inputs);
-  OutputFile accepted("accepted.log");
-  OutputFile rejected("rejected.log");
+  RunLogs logs("accepted.log", "rejected.log");
   if (structures.count == 0)
     throw FatalError(exit_bad_input, format_message("No structure listed in %s\n", options.input_file));
   Molecule reference, model;
@@ -98,14 +101,12 @@ void run_structure_list(const RunOptions& options) {
     }
     const ListedStructure& structure = work.take();
     const bool accept = measure_constraints(list, target_points, structure.points, distances);
-    OutputFile& log = accept ? accepted : rejected;
     line.clear();
     put_structure_line(line, structures.names[static_cast<size_t>(i)].c_str(), distances);
-    line.write_to(log.get());
-    log.check();
+    logs.of(accept).add(i, line.data(), line.size());
+    logs.release_beyond(held_list_log_bytes);
   }
-  accepted.close();
-  rejected.close();
+  logs.close();
 }
 
 }  // namespace ruvo

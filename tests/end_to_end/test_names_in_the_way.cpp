@@ -298,6 +298,25 @@ TEST(NamesInTheWay, FileSizeLimit) {
   EXPECT_EQ(files, accepted_lines);
   expect_no_temporary(folder);
 
+  // The structure list's logs likewise: whole lines, those of the first structures in order.
+  std::string list;
+  for (int k = 0; k < 300; ++k) list += in.ligand + "\n";
+  write(in.folder / "list", list);
+  write(in.folder / "d.txt", "/RECA/10/CA:/LIGB/1/CA:12.5\n");
+  o = run_with_size_limit(folder, {"-p", (in.folder / "list").string(), "-t", in.receptor, "-d",
+                                   (in.folder / "d.txt").string()}, 4096);
+  EXPECT_EQ(o.status, 99);
+  EXPECT_EQ(o.err, " (EE) File too large: accepted.log\n");
+  const std::string listed = read_file((folder / "accepted.log").string());
+  const std::string one_line = listed.substr(0, listed.find('\n') + 1);
+  EXPECT_EQ(one_line, in.ligand + "    10.917 \n");
+  ASSERT_GT(listed.size(), 0u);
+  EXPECT_EQ(listed.size() % one_line.size(), 0u);
+  for (size_t at = 0; at + one_line.size() <= listed.size(); at += one_line.size())
+    ASSERT_EQ(listed.compare(at, one_line.size(), one_line), 0) << at;
+  fs::remove(folder / "accepted.log");
+  fs::remove(folder / "rejected.log");
+
   // A structure larger than the limit: testpread fails, and no temporary stays.
   std::string large;
   for (int k = 0; k < 100; ++k) large += receptor;
