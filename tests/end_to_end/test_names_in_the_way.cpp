@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "run_ruvo.hpp"
+#include "small_structures.hpp"
 #include "test_util.hpp"
 
 namespace fs = std::filesystem;
@@ -27,13 +28,8 @@ namespace ruvo {
 
 namespace {
 
-const std::string ligand =
-    "ATOM      1  N   GLY B   1      10.000  -2.500   0.250  1.00 12.00      LIGB N\n"
-    "ATOM      2  CA  GLY B   1      11.250  -1.750   0.750  1.00 13.50      LIGB C\n"
-    "ATOM      3  O   HOH W   3       8.000   1.000   2.000  1.00 30.00      LIGB O\n";
-const std::string receptor =
-    "ATOM      1  CA  ALA A  10       1.000   2.000   0.500  1.00 10.00      RECA C\n"
-    "ATOM      2  CB  ALA A  10       1.500   2.500   1.000  1.00 10.00      RECA C\n";
+const std::string& ligand = small_ligand;
+const std::string& receptor = small_receptor;
 
 void write(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -58,8 +54,8 @@ Inputs make_inputs(int accepted, int rejected = 0) {
   write(in.membrane, receptor + ligand);
   std::string docking = "128\t1.2\n0\t0\t0\n" + in.receptor + "\t1.000\t2.000\t0.500\n" + in.ligand +
                         "\t10.000\t-1.000\t0.500\n";
-  for (int i = 0; i < accepted; ++i) docking += "0\t0\t0\t0\t0\t0\t1500.250\n";
-  for (int i = 0; i < rejected; ++i) docking += "0\t0.9\t0\t0\t0\t64\t1400.000\n";
+  for (int i = 0; i < accepted; ++i) docking += accepted_pose;
+  for (int i = 0; i < rejected; ++i) docking += rejected_pose;
   in.docking = (in.folder / "dock.out").string();
   write(in.docking, docking);
   return in;
