@@ -1,4 +1,5 @@
-// Clustering the 54,000 poses of the real 1KXQ run at 4 Å: cluster_poses, an atom-by-atom greedy, whole -z runs.
+// Clustering the 54,000 poses of the real 1KXQ run at 4 Å: cluster_poses, an atom-by-atom greedy, whole -z runs;
+// and at radii far below any distance of two poses (0.01 Å, 1e-7 Å), where every pose is a cluster of its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -128,6 +129,22 @@ void BM_cluster_poses_1kxq(benchmark::State& state) {
   state.counters["clusters"] = double(clusters);
 }
 
+// Radii at which no two poses of the run cluster: the grid's cells are that small, so they
+// cost what the occupied cells cost, however small the radius.
+void BM_cluster_poses_1kxq_radius(benchmark::State& state, float small_radius) {
+  if (!have_1kxq(state)) return;
+  const Poses& p = poses_1kxq();
+  size_t clusters = 0;
+  for (auto _ : state) {
+    const PointMoments moments = point_moments(p.points, p.count);
+    clusters = cluster_poses(p.run, p.all, moments, small_radius).size();
+    benchmark::DoNotOptimize(clusters);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(p.all.size()));
+  state.counters["poses"] = double(p.all.size());
+  state.counters["clusters"] = double(clusters);
+}
+
 // Checked against cluster_poses once, untimed: the same clusters, or the benchmark skips itself
 // unless a pair within 1e-4 Å of the radius may explain the difference.
 void BM_cluster_atom_by_atom_1kxq(benchmark::State& state) {
@@ -153,7 +170,8 @@ void BM_cluster_atom_by_atom_1kxq(benchmark::State& state) {
 
 // `ruvo -z 1KXQ… -a 10 -o 1e9 --cluster 4`: every pose accepted, both logs, the clusters log and
 // a ligand file per centre; with --top 10, the same run with ten files only.
-void z_cluster_run(benchmark::State& state, const std::vector<std::string>& more, const char* folder_name) {
+void z_cluster_run(benchmark::State& state, const std::vector<std::string>& more, const char* folder_name,
+                   const char* cluster_radius = "4") {
   if (!have_1kxq(state)) return;
   const Poses& p = poses_1kxq();
   WholeRun run;
@@ -161,7 +179,7 @@ void z_cluster_run(benchmark::State& state, const std::vector<std::string>& more
   const std::uint64_t bytes = std::uint64_t(10000) * file_size(shared_path("1KXQ_l_u.pdb.ms"));
   if (!enter_scratch(state, folder_name, bytes, run.folder)) return;
   run.args = {"ruvo", "-z", shared_path("1KXQ.zd3.0.2.fg.fixed.out"), "-t", shared_path("1KXQ_r_u.pdb.ms"),
-              "-l", shared_path("1KXQ_l_u.pdb.ms"), "-a", "10", "-o", "1e9", "--cluster", "4", "-s", "bench"};
+              "-l", shared_path("1KXQ_l_u.pdb.ms"), "-a", "10", "-o", "1e9", "--cluster", cluster_radius, "-s", "bench"};
   run.args.insert(run.args.end(), more.begin(), more.end());
   std::uint64_t clusters = 0;
   size_t files = 0;
@@ -182,10 +200,25 @@ void BM_z_cluster_run_1kxq_top10(benchmark::State& state) {
   z_cluster_run(state, {"--top", "10"}, "z_cluster_run_top10");
 }
 
+// Every pose its own cluster: only the ten best get a file, so the clustering is what differs.
+void BM_z_cluster_run_1kxq_top10_radius(benchmark::State& state, const char* small_radius) {
+  z_cluster_run(state, {"--top", "10"}, "z_cluster_run_small_radius", small_radius);
+}
+
 BENCHMARK(BM_cluster_poses_1kxq)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_cluster_poses_1kxq_radius, 0.01, 0.01f)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_cluster_poses_1kxq_radius, 1e-7, 1e-7f)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_cluster_atom_by_atom_1kxq)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_z_cluster_run_1kxq)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_z_cluster_run_1kxq_top10)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_z_cluster_run_1kxq_top10_radius, 0.01, "0.01")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_z_cluster_run_1kxq_top10_radius, 1e-7, "1e-7")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace
 

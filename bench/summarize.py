@@ -97,6 +97,12 @@ def main():
           ("clusters", "same_clusters", "pairs_near_R"))
     whole("BM_z_cluster_run_1kxq", "whole -z --cluster 4 run of 1KXQ, every pose", " poses/s", ("clusters", "files"))
     whole("BM_z_cluster_run_1kxq_top10", "  the same with --top 10", " poses/s", ("clusters", "files"))
+    for r in ("0.01", "1e-7"):
+        whole("BM_cluster_poses_1kxq_radius/" + r, "cluster_poses of 1KXQ at %s A, no pair within" % r, " poses/s",
+              ("clusters",))
+    for r in ("0.01", "1e-7"):
+        whole("BM_z_cluster_run_1kxq_top10_radius/" + r, "whole -z --cluster %s --top 10 run of 1KXQ" % r, " poses/s",
+              ("clusters", "files"))
     if "BM_z_run" in runs and "BM_z_run_fwrite_floor" in runs:
         z, floor = runs["BM_z_run"], runs["BM_z_run_fwrite_floor"]
         print("%-56s %6.0f%%" % ("-z: the fwrite floor as a share of the run", 100.0 * seconds(floor) / seconds(z)))

@@ -2,9 +2,9 @@
 #include "filter/pose_clusters.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 #include "base/interrupt.hpp"
 #include "docking/pose.hpp"
@@ -59,22 +59,112 @@ double squared_rmsd(const PoseTerms& a, const PoseTerms& b) {
 }
 
 // Grid cells of the moved means, one radius wide: a pose within the radius of a centre has its
-// mean within the radius of the centre's, so only the 27 cells around it need looking at.
-using CellKey = uint64_t;
-constexpr int64_t cell_limit = 1 << 20;
+// mean within the radius of the centre's, so only the 27 cells around it need looking at. Only
+// occupied cells are kept, keyed by their full coordinates, so that no radius, however small,
+// puts far-apart poses into one cell and compares all of them with each other.
+struct CellKey {
+  int64_t at[3];  // per axis floor(mean / radius), or the mean's own bits
+  unsigned exact;  // bit i set: axis i is keyed by the mean itself
+  bool operator==(const CellKey&) const = default;
+};
 
-bool cell_of(const double mean[3], double size, int64_t cell[3]) {
+// The occupied cells, each cell's ranks side by side in score order, found by key through an
+// open-addressing table. Under a small radius nearly every pose has a cell of its own and most
+// of the 27 lookups miss: a hash map with a node and a vector per cell took 66 ms on the 54,000
+// poses of 1KXQ at 0.01 Å where this takes 40 ms.
+class CellGrid {
+ public:
+  // The poses whose rank k has in_grid[k], into cells by keys[k].
+  CellGrid(const std::vector<CellKey>& keys, const std::vector<char>& in_grid) {
+    size_t capacity = 16;
+    while (capacity < 2 * keys.size()) capacity *= 2;
+    slots_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    std::vector<int> cell_of_rank(keys.size(), -1);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (!in_grid[k]) continue;
+      int cell = find(keys[k]);
+      if (cell < 0) {
+        cell = static_cast<int>(keys_.size());
+        keys_.push_back(keys[k]);
+        const uint64_t h = hash(keys[k]);
+        size_t at = h & mask_;
+        while (slots_[at] != 0) at = (at + 1) & mask_;
+        slots_[at] = (h & ~uint64_t(0xffffffff)) | uint64_t(cell + 1);
+        starts_.push_back(0);
+      }
+      cell_of_rank[k] = cell;
+      ++starts_[static_cast<size_t>(cell)];
+    }
+    // Counts into starts, then each cell's ranks in rank order.
+    sizes_ = starts_;
+    size_t start = 0;
+    for (size_t c = 0; c < starts_.size(); ++c) {
+      const size_t count = starts_[c];
+      starts_[c] = start;
+      start += count;
+    }
+    ranks_.resize(start);
+    std::vector<size_t> filled = starts_;
+    for (size_t k = 0; k < keys.size(); ++k)
+      if (cell_of_rank[k] >= 0) ranks_[filled[static_cast<size_t>(cell_of_rank[k])]++] = static_cast<int>(k);
+  }
+
+  // The cell of key, or -1 when no pose is in it.
+  int find(const CellKey& key) const {
+    const uint64_t h = hash(key);
+    for (size_t at = h & mask_; slots_[at] != 0; at = (at + 1) & mask_) {
+      const uint64_t slot = slots_[at];
+      if ((slot ^ h) >> 32 != 0) continue;
+      const int cell = static_cast<int>(slot & 0xffffffff) - 1;
+      if (keys_[static_cast<size_t>(cell)] == key) return cell;
+    }
+    return -1;
+  }
+
+  // The ranks still in a cell; keep(cell, n) leaves the first n of them.
+  int* ranks(int cell) { return ranks_.data() + starts_[static_cast<size_t>(cell)]; }
+  size_t size(int cell) const { return sizes_[static_cast<size_t>(cell)]; }
+  void keep(int cell, size_t n) { sizes_[static_cast<size_t>(cell)] = n; }
+
+ private:
+  static uint64_t hash(const CellKey& key) {
+    uint64_t h = key.exact;
+    for (int64_t v : key.at) {
+      h = (h ^ uint64_t(v)) * 0x9e3779b97f4a7c15ull;
+      h ^= h >> 29;
+    }
+    return h * 0xbf58476d1ce4e5b9ull;
+  }
+
+  std::vector<uint64_t> slots_;  // the hash's top 32 bits, then the cell + 1; 0 for an empty slot
+  size_t mask_ = 0;
+  std::vector<CellKey> keys_;
+  std::vector<size_t> starts_, sizes_;
+  std::vector<int> ranks_;
+};
+
+// A cell index of 2^60 or more would no longer fit the neighbours' arithmetic, and is not
+// needed: two distinct doubles that far out (2^60 radii from the origin) differ by at least
+// 2^-54 of themselves, 64 radii, so a pose within the radius of another there has exactly its
+// coordinate on that axis. Such an axis is keyed by the coordinate itself, which also serves a
+// radius so small that mean / radius is not finite. The two kinds of axis never need to meet:
+// a coordinate within the radius of one keyed exactly is that same coordinate, keyed alike.
+constexpr double exact_beyond = 0x1p60;
+
+bool cell_of(const double mean[3], double size, CellKey& key) {
+  key.exact = 0;
   for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(mean[i])) return false;
     const double c = std::floor(mean[i] / size);
-    if (!std::isfinite(c)) return false;
-    cell[i] = static_cast<int64_t>(std::clamp(c, double(-cell_limit), double(cell_limit)));
+    if (std::fabs(c) < exact_beyond) {
+      key.at[i] = static_cast<int64_t>(c);
+    } else {
+      key.at[i] = std::bit_cast<int64_t>(mean[i]);
+      key.exact |= 1u << i;
+    }
   }
   return true;
-}
-
-CellKey key_of(int64_t x, int64_t y, int64_t z) {
-  const uint64_t bias = uint64_t(cell_limit) + 1;
-  return ((uint64_t(x) + bias) << 42) | ((uint64_t(y) + bias) << 21) | (uint64_t(z) + bias);
 }
 
 }  // namespace
@@ -118,16 +208,14 @@ std::vector<PoseCluster> cluster_poses(const DockingRun& run, const std::vector<
   const size_t n = order.size();
   std::vector<PoseTerms> terms(n);
   std::vector<char> placed(n, 0), in_grid(n, 0);
-  std::unordered_map<CellKey, std::vector<int>> grid;  // ranks, in score order
-  std::vector<int64_t> cells(3 * n);
+  std::vector<CellKey> cells(n);
   const double r = radius;
   for (size_t k = 0; k < n; ++k) {
     terms[k] = pose_terms(run, moments, order[k]);
-    if (cell_of(terms[k].moved_mean, r, &cells[3 * k])) {
-      in_grid[k] = 1;
-      grid[key_of(cells[3 * k], cells[3 * k + 1], cells[3 * k + 2])].push_back(static_cast<int>(k));
-    }
+    // No pose is strictly within a radius that is not above zero.
+    in_grid[k] = r > 0 && cell_of(terms[k].moved_mean, r, cells[k]);
   }
+  CellGrid grid(cells, in_grid);
   std::vector<PoseCluster> clusters;
   std::vector<int> members;
   for (size_t k = 0; k < n; ++k) {
@@ -137,16 +225,20 @@ std::vector<PoseCluster> cluster_poses(const DockingRun& run, const std::vector<
     members.assign(1, static_cast<int>(k));
     // A pose whose mean is not a finite point (a broken record) is a cluster of its own.
     if (in_grid[k]) {
-      const int64_t* c = &cells[3 * k];
-      for (int64_t dx = -1; dx <= 1; ++dx)
-        for (int64_t dy = -1; dy <= 1; ++dy)
-          for (int64_t dz = -1; dz <= 1; ++dz) {
-            auto found = grid.find(key_of(c[0] + dx, c[1] + dy, c[2] + dz));
-            if (found == grid.end()) continue;
-            std::vector<int>& cell = found->second;
+      const CellKey& c = cells[k];
+      // Cells on both sides along an axis of cells; the one coordinate along an exact axis.
+      const int64_t reach[3] = {c.exact & 1u ? 0 : 1, c.exact & 2u ? 0 : 1, c.exact & 4u ? 0 : 1};
+      for (int64_t dx = -reach[0]; dx <= reach[0]; ++dx)
+        for (int64_t dy = -reach[1]; dy <= reach[1]; ++dy)
+          for (int64_t dz = -reach[2]; dz <= reach[2]; ++dz) {
+            const CellKey near = {{c.at[0] + dx, c.at[1] + dy, c.at[2] + dz}, c.exact};
+            const int found = grid.find(near);
+            if (found < 0) continue;
+            int* cell = grid.ranks(found);
+            const size_t size = grid.size(found);
             // Placed poses leave the cell as they are met, so later centres do not see them again.
             size_t kept = 0;
-            for (size_t at = 0; at < cell.size(); ++at) {
+            for (size_t at = 0; at < size; ++at) {
               const int other = cell[at];
               if (placed[other]) continue;
               if (std::sqrt(squared_rmsd(terms[k], terms[other])) < r) {
@@ -156,7 +248,7 @@ std::vector<PoseCluster> cluster_poses(const DockingRun& run, const std::vector<
               }
               cell[kept++] = other;
             }
-            cell.resize(kept);
+            grid.keep(found, kept);
           }
     }
     std::sort(members.begin(), members.end());

@@ -309,23 +309,33 @@ ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& li
   bool taken[256] = {}, in_ligand[256] = {};
   for (char c : receptor.chain_ids) taken[static_cast<unsigned char>(key(c))] = true;
   for (char c : ligand.chain_ids) in_ligand[static_cast<unsigned char>(key(c))] = true;
+  // Every ligand chain is a chain of its own in the complex, kept or renamed, so the complex
+  // holds the receptor's chains and the ligand's. Above 62 they cannot all be named from A-Z,
+  // a-z and 0-9, and the run stops on that count alone, whether or not a renamed chain would
+  // have found a free name; up to 62 every clashing chain does find one, as no more names can
+  // be in use than the complex has chains.
+  int chains = 0;
+  for (int c = 0; c < 256; ++c) chains += taken[c] + in_ligand[c];
+  if (chains > max_pdb_chains)
+    throw FatalError(exit_bad_input, format_message("More than 62 chains in one PDB file: %d\n", chains));
   for (int c = 0; c < 256; ++c) renaming.chain[c] = static_cast<char>(c);
   renaming.chain[0] = ' ';
   // Letters the ligand keeps are not free either, or two of its chains would become one.
   bool used[256];
   for (int c = 0; c < 256; ++c) used[c] = taken[c] || in_ligand[c];
   bool done[256] = {};
-  char next = 'A';
+  // Capitals first, as files mostly name their chains, then small letters, then digits.
+  static const char names[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const char* next = names;
   for (char c : ligand.chain_ids) {
     const unsigned char k = static_cast<unsigned char>(key(c));
     if (done[k] || !taken[k]) continue;
     done[k] = true;
-    while (next <= 'Z' && used[static_cast<unsigned char>(next)]) ++next;
-    if (next > 'Z') break;  // every letter is taken: the chain stays as it is
-    used[static_cast<unsigned char>(next)] = true;
-    renaming.chain[k] = next;
-    if (k == ' ') renaming.chain[0] = next;
-    renaming.remarks.push_back(format_message("REMARK   1 LIGAND CHAIN %c WAS %c\n", next, static_cast<char>(k)));
+    while (used[static_cast<unsigned char>(*next)]) ++next;
+    used[static_cast<unsigned char>(*next)] = true;
+    renaming.chain[k] = *next;
+    if (k == ' ') renaming.chain[0] = *next;
+    renaming.remarks.push_back(format_message("REMARK   1 LIGAND CHAIN %c WAS %c\n", *next, static_cast<char>(k)));
     ++next;
   }
   return renaming;

@@ -59,9 +59,14 @@ void put_pdb_records(WholeFile& file, const Molecule& molecule, const Coordinate
 constexpr const char* complex_separator =
     "TER                                                                             \n";
 
+// The chains one PDB file can name apart: A-Z, a-z and 0-9.
+constexpr int max_pdb_chains = 62;
+
 // The ligand's chains in a complex file: each chain the receptor also has (zdock inputs are
-// often both chain A) takes the first free letter A-Z, in order of appearance, and gets a
-// remark line saying so; chain[c] is the chain written for the chain byte c.
+// often both chain A) takes the first free name of A-Z, then a-z, then 0-9, in order of
+// appearance, and gets a remark line saying so; chain[c] is the chain written for the chain
+// byte c. A complex of more than max_pdb_chains chains (the receptor's distinct chains and the
+// ligand's, a blank one counting as one) is refused with a FatalError (exit_bad_input).
 struct ChainRenaming {
   char chain[256];
   std::vector<std::string> remarks;  // "REMARK   1 LIGAND CHAIN X WAS Y\n"

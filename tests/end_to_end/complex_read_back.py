@@ -4,7 +4,8 @@
 usage: complex_read_back.py RUVO DATA_DIR EXAMPLES_DIR CASE...
 
 CASE is `example` (the bundled 2NWL chains A and B), `1kxq` (a blank receptor chain beside ligand
-chain H) or `1efn` (receptor and ligand both chain A). Each case runs the filter twice, with and
+chain H), `1efn` (receptor and ligand both chain A) or `capitals` (a made receptor of chains A to Z
+beside a ligand of chain A, which must take a small letter). Each case runs the filter twice, with and
 without --complex, on the two best poses. gemmi and Biopython must then read each complex as the
 receptor's chains and the ligand's, no chain holding atoms of both, with every atom: the
 receptor's as its input file holds them, the ligand's as the ligand-only pose file holds them,
@@ -31,6 +32,30 @@ CASES = {
 }
 
 failures = []
+
+
+def capitals_case(folder):
+    """A receptor of one residue in each chain A-Z and a ligand of chain A, three unturned poses."""
+    os.makedirs(folder)
+
+    def atoms(chains, x):
+        lines = []
+        for k, chain in enumerate(chains):
+            for j, name in enumerate(("N", "CA", "C")):
+                lines.append("ATOM  %5d  %-3s ALA %c%4d    %8.3f%8.3f%8.3f  1.00 10.00           %s\n"
+                             % (3 * k + j + 1, name, chain, k + 1, x + 1.5 * j, 4.0 * k, 0.5 * j, name[0]))
+        return "".join(lines)
+
+    paths = [os.path.join(folder, name) for name in ("capitals.out", "receptor.pdb", "ligand.pdb")]
+    with open(paths[1], "w") as f:
+        f.write(atoms("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0.0))
+    with open(paths[2], "w") as f:
+        f.write(atoms("AAA", 30.0))
+    with open(paths[0], "w") as f:
+        f.write("128\t1.2\n0\t0\t0\nreceptor.pdb\t1.000\t50.000\t0.250\nligand.pdb\t31.500\t4.000\t0.250\n"
+                "0\t0\t0\t0\t0\t0\t30.5\n0\t0\t0\t3\t0\t0\t20.5\n0\t0\t0\t0\t5\t0\t10.5\n")
+    return paths
+
 
 
 def fail(message):
@@ -89,8 +114,11 @@ def check_library(label, chains, receptor, ligand):
 
 
 def check_case(case, scratch):
-    docking, receptor_file, ligand_file = CASES[case]
     folder = os.path.join(scratch, case)
+    if case == "capitals":
+        docking, receptor_file, ligand_file = capitals_case(os.path.join(folder, "inputs"))
+    else:
+        docking, receptor_file, ligand_file = CASES[case]
     for variant in ("complex", "ligand"):
         os.makedirs(os.path.join(folder, variant))
         args = [ruvo, "-z", docking, "-t", receptor_file, "-l", ligand_file, "-a", "4", "-o", "1e9", "--top", "2",
@@ -107,6 +135,8 @@ def check_case(case, scratch):
         complex_path = os.path.join(folder, "complex", pose)
         with open(complex_path) as f:
             renamed = {old: new for new, old in re.findall(r"^REMARK   1 LIGAND CHAIN (.) WAS (.)$", f.read(), re.M)}
+        if case == "capitals" and renamed != {"A": "a"}:
+            fail("%s %s: ligand chains renamed %r, not A to a" % (case, pose, renamed))
         ligand = [(renamed.get(blank(c), blank(c)), n, a, xyz)
                   for c, n, a, xyz in records(os.path.join(folder, "ligand", pose))]
         for library, read in (("gemmi", gemmi_chains), ("Biopython", biopython_chains)):

@@ -274,4 +274,66 @@ TEST(ClusterPoses, SameAsEveryPairInScoreOrder) {
   }
 }
 
+// Radii far below a grid step, down to the smallest float: the grid's cells become far finer
+// than any real pose lies from the origin. Poses come in groups of one turn each, whose members
+// differ only by shifts of 0.6 radii a step, so that within a group the RMSD is exactly the
+// distance of the shifts (one step in, two out, a diagonal across two axes in, across three
+// out); the turns move a
+// ligand standing far from its centre up to 10^4 Å apart, the receptor centre takes every pose
+// there, and copies and scores that tie are mixed in.
+TEST(ClusterPoses, TinyRadiiSameAsEveryPair) {
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const float turns[][3] = {{0, 0, 0}, {1.0f, 0.5f, -0.3f}, {2.5f, 1.2f, 0.7f}, {-1.4f, 2.9f, 0.1f}};
+  const struct {
+    float radius;
+    float spacing;
+    float receptor_center[3];
+    float ligand_offset;  // of the ligand's points from its centre, along x
+    bool one_per_turn;    // the shifts vanish in the coordinates' rounding: a turn's poses are copies
+  } cases[] = {
+      {1e-7f, 0.6e-7f, {0, 0, 0}, 0, false},
+      {1e-7f, 0.6e-7f, {1e4f, -1e4f, 3e3f}, 5e3f, false},
+      {1e-30f, 0.6e-30f, {0, 0, 0}, 0, false},
+      {1e-30f, 0.6e-30f, {1e4f, -1e4f, 3e3f}, 0, true},  // 10^-30 Å steps vanish beside 10^4 Å
+      {1e-30f, 0.6e-30f, {0, 0, 0}, 5e3f, false},        // and there along some axes only
+      {tiny, tiny, {0, 0, 0}, 0, false},                 // a step is the radius itself: only copies join
+      {3 * tiny, tiny, {0, 0, 0}, 0, false},
+      {3 * tiny, tiny, {0, 0, 0}, 5e3f, false},
+      {tiny, tiny, {1e4f, -1e4f, 3e3f}, 5e3f, true},
+  };
+  std::mt19937 random(1218);
+  std::uniform_int_distribution<int> step(-2, 2), score(0, 6), group(0, 3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "R " << c.radius << ", centre " << c.receptor_center[0] << ", ligand at "
+                                    << c.ligand_offset);
+    const float o = c.ligand_offset;
+    const CoordinateBlock ligand = block_of({{o + 3, 1, 0}, {o - 3, -1, 0}, {o, 2, -4}, {o, -2, 4}});
+    const PointMoments moments = point_moments(ligand, ligand.size());
+    DockingRun run;
+    run.grid_size = 1 << 20;
+    run.spacing = c.spacing;
+    for (int axis = 0; axis < 3; ++axis) run.receptor_center[axis] = c.receptor_center[axis];
+    std::vector<int> poses;
+    for (int i = 0; i < 400; ++i) {
+      if (i % 9 == 4) {
+        add_pose(run, run.angle1.back(), run.angle2.back(), run.angle3.back(), run.shift_x.back(),
+                 run.shift_y.back(), run.shift_z.back(), float(score(random)));
+      } else {
+        const float* turn = turns[group(random)];
+        add_pose(run, turn[0], turn[1], turn[2], step(random), step(random), step(random), float(score(random)));
+      }
+      poses.push_back(i);
+    }
+    const std::vector<std::vector<int>> clusters = members_of(cluster_poses(run, poses, moments, c.radius));
+    EXPECT_EQ(clusters, all_pairs_greedy(run, poses, moments, c.radius));
+    // Copies join at any radius; where the steps survive, a turn's poses are not one cluster.
+    EXPECT_LT(clusters.size(), poses.size());
+    if (c.one_per_turn) {
+      EXPECT_EQ(clusters.size(), 4u);
+    } else {
+      EXPECT_GT(clusters.size(), 4u);
+    }
+  }
+}
+
 }  // namespace ruvo

@@ -357,13 +357,17 @@ Molecule chains_molecule(const std::string& name, const std::string& chains) {
 
 }  // namespace
 
-// Ligand chains the receptor also has take the first letters that neither the receptor nor the
-// ligand's other chains use, in order of appearance; the others keep their letter.
-TEST(LigandChainRenaming, ClashingChainsTakeTheFirstFreeLetters) {
+const std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", small = "abcdefghijklmnopqrstuvwxyz",
+                  digits = "0123456789";
+
+// Ligand chains the receptor also has take the first names that neither the receptor nor the
+// ligand's other chains use, capitals, then small letters, then digits, in order of appearance;
+// the others keep their name.
+TEST(LigandChainRenaming, ClashingChainsTakeTheFirstFreeNames) {
   const struct {
-    const char* receptor;
-    const char* ligand;
-    const char* written;  // the ligand's chains as written, atom by atom
+    std::string receptor;
+    std::string ligand;
+    std::string written;  // the ligand's chains as written, atom by atom
     std::vector<std::string> remarks;
   } cases[] = {
       {"A", "A", "B", {"REMARK   1 LIGAND CHAIN B WAS A\n"}},
@@ -374,13 +378,26 @@ TEST(LigandChainRenaming, ClashingChainsTakeTheFirstFreeLetters) {
       // A blank chain beside a blank chain would read as one chain.
       {" ", "  ", "AA", {"REMARK   1 LIGAND CHAIN A WAS  \n"}},
       {"A", " ", " ", {}},
-      // No letter left: the chain stays as it is rather than taking a digit nobody expects.
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "AZ", "AZ", {}},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXY", "AZ", "AZ", {}},
       {"ABCDEFGHIJKLMNOPQRSTUVWX", "BA", "YZ", {"REMARK   1 LIGAND CHAIN Y WAS B\n", "REMARK   1 LIGAND CHAIN Z WAS A\n"}},
+      // No capital left: small letters, then digits.
+      {capitals, "A", "a", {"REMARK   1 LIGAND CHAIN a WAS A\n"}},
+      {capitals, "AZ", "ab", {"REMARK   1 LIGAND CHAIN a WAS A\n", "REMARK   1 LIGAND CHAIN b WAS Z\n"}},
+      // Z is the ligand's own, so A finds no capital.
+      {"ABCDEFGHIJKLMNOPQRSTUVWXY", "AZ", "aZ", {"REMARK   1 LIGAND CHAIN a WAS A\n"}},
+      {capitals + " ", "  A", "aab", {"REMARK   1 LIGAND CHAIN a WAS  \n", "REMARK   1 LIGAND CHAIN b WAS A\n"}},
+      {capitals + small, "A", "0", {"REMARK   1 LIGAND CHAIN 0 WAS A\n"}},
+      // Several chains: z is kept, so the clashing ones go to the digits.
+      {capitals + "abcdefghijklmnopqrstuvwxy", "zAzBCz", "z0z12z",
+       {"REMARK   1 LIGAND CHAIN 0 WAS A\n", "REMARK   1 LIGAND CHAIN 1 WAS B\n", "REMARK   1 LIGAND CHAIN 2 WAS C\n"}},
+      // 62 chains in the complex: the last free name, wherever it is.
+      {capitals + small + "012346789", "A", "5", {"REMARK   1 LIGAND CHAIN 5 WAS A\n"}},
+      {capitals + small + "012345678", "9", "9", {}},
+      {capitals + small + "012345678", "   ", "   ", {}},  // a blank chain is one chain, however many atoms
+      {capitals + small + "012345678", "A", "9", {"REMARK   1 LIGAND CHAIN 9 WAS A\n"}},
+      {"AB", "C#a", "C#a", {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("receptor '") + c.receptor + "', ligand '" + c.ligand + "'");
+    SCOPED_TRACE("receptor '" + c.receptor + "', ligand '" + c.ligand + "'");
     const Molecule receptor = chains_molecule("renaming_receptor.pdb", c.receptor);
     const Molecule ligand = chains_molecule("renaming_ligand.pdb", c.ligand);
     const ChainRenaming renaming = ligand_chain_renaming(receptor, ligand);
@@ -388,6 +405,38 @@ TEST(LigandChainRenaming, ClashingChainsTakeTheFirstFreeLetters) {
     for (char chain : ligand.chain_ids) written += renaming.chain[static_cast<unsigned char>(chain)];
     EXPECT_EQ(written, c.written);
     EXPECT_EQ(renaming.remarks, c.remarks);
+  }
+}
+
+// A complex of more than 62 chains stops, whether or not a ligand chain clashes: the count is
+// the receptor's distinct chains and the ligand's, a blank chain counting once.
+TEST(LigandChainRenaming, MoreThan62ChainsStop) {
+  const struct {
+    std::string receptor;
+    std::string ligand;
+    int chains;
+  } cases[] = {
+      {capitals + small + digits, "A", 63},
+      {capitals + small + digits, "#", 63},  // no clash, still no file readers can take apart
+      {capitals + small + digits, "AB ", 65},
+      {capitals + small + "012345678" + " ", "A", 63},
+      {capitals + small + "012345678" + "  ", "  ", 63},
+      {capitals + small + "012345678", " A", 63},
+      {capitals, small + digits + "A", 63},
+      {"A", capitals + small + digits + "!", 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("receptor '" + c.receptor + "', ligand '" + c.ligand + "'");
+    const Molecule receptor = chains_molecule("renaming_receptor.pdb", c.receptor);
+    const Molecule ligand = chains_molecule("renaming_ligand.pdb", c.ligand);
+    try {
+      ligand_chain_renaming(receptor, ligand);
+      ADD_FAILURE() << "no stop";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.status, exit_bad_input);
+      EXPECT_EQ(e.stream, stderr);
+      EXPECT_EQ(e.what(), "More than 62 chains in one PDB file: " + std::to_string(c.chains) + "\n");
+    }
   }
 }
 
