@@ -2,7 +2,6 @@
 #include "filter/pose_clusters.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -58,13 +57,12 @@ double squared_rmsd(const PoseTerms& a, const PoseTerms& b) {
   return std::max(0.0, a.spread + b.spread - 2 * cross) + apart;
 }
 
-// Grid cells of the moved means, one radius wide: a pose within the radius of a centre has its
-// mean within the radius of the centre's, so only the 27 cells around it need looking at. Only
-// occupied cells are kept, keyed by their full coordinates, so that no radius, however small,
-// puts far-apart poses into one cell and compares all of them with each other.
+// Grid cells of the moved means, a little over one radius wide: a pose within the radius of a
+// centre has its mean within the radius of the centre's, so only the 27 cells around it need
+// looking at. Only occupied cells are kept, keyed by their full coordinates, so that no radius,
+// however small, puts far-apart poses into one cell and compares all of them with each other.
 struct CellKey {
-  int64_t at[3];  // per axis floor(mean / radius), or the mean's own bits
-  unsigned exact;  // bit i set: axis i is keyed by the mean itself
+  int64_t at[3];  // per axis floor(mean / cell width)
   bool operator==(const CellKey&) const = default;
 };
 
@@ -129,7 +127,7 @@ class CellGrid {
 
  private:
   static uint64_t hash(const CellKey& key) {
-    uint64_t h = key.exact;
+    uint64_t h = 0;
     for (int64_t v : key.at) {
       h = (h ^ uint64_t(v)) * 0x9e3779b97f4a7c15ull;
       h ^= h >> 29;
@@ -144,25 +142,24 @@ class CellGrid {
   std::vector<int> ranks_;
 };
 
-// A cell index of 2^60 or more would no longer fit the neighbours' arithmetic, and is not
-// needed: two distinct doubles that far out (2^60 radii from the origin) differ by at least
-// 2^-54 of themselves, 64 radii, so a pose within the radius of another there has exactly its
-// coordinate on that axis. Such an axis is keyed by the coordinate itself, which also serves a
-// radius so small that mean / radius is not finite. The two kinds of axis never need to meet:
-// a coordinate within the radius of one keyed exactly is that same coordinate, keyed alike.
-constexpr double exact_beyond = 0x1p60;
+// The width of the cells: at least the radius and a 2^20th more, and at least a 2^31st of the
+// farthest coordinate. A quotient mean / width below 2^31 is then within 2^-22 of its true value,
+// and the true quotients of two means within the radius differ by less than 1 - 2^-21, so the
+// rounded quotients' floors are never two apart: the 27 cells hold every pose within the
+// radius, however small the radius or far the poses (a radius far below the coordinates' own
+// precision only makes the cells wider than it).
+double cell_width(double radius, const std::vector<PoseTerms>& terms) {
+  double farthest = 0;
+  for (const PoseTerms& t : terms)
+    for (double x : t.moved_mean)
+      if (std::isfinite(x)) farthest = std::max(farthest, std::fabs(x));
+  return std::max(radius * (1 + 0x1p-20), farthest * 0x1p-31);
+}
 
-bool cell_of(const double mean[3], double size, CellKey& key) {
-  key.exact = 0;
+bool cell_of(const double mean[3], double width, CellKey& key) {
   for (int i = 0; i < 3; ++i) {
     if (!std::isfinite(mean[i])) return false;
-    const double c = std::floor(mean[i] / size);
-    if (std::fabs(c) < exact_beyond) {
-      key.at[i] = static_cast<int64_t>(c);
-    } else {
-      key.at[i] = std::bit_cast<int64_t>(mean[i]);
-      key.exact |= 1u << i;
-    }
+    key.at[i] = static_cast<int64_t>(std::floor(mean[i] / width));
   }
   return true;
 }
@@ -210,11 +207,10 @@ std::vector<PoseCluster> cluster_poses(const DockingRun& run, const std::vector<
   std::vector<char> placed(n, 0), in_grid(n, 0);
   std::vector<CellKey> cells(n);
   const double r = radius;
-  for (size_t k = 0; k < n; ++k) {
-    terms[k] = pose_terms(run, moments, order[k]);
-    // No pose is strictly within a radius that is not above zero.
-    in_grid[k] = r > 0 && cell_of(terms[k].moved_mean, r, cells[k]);
-  }
+  for (size_t k = 0; k < n; ++k) terms[k] = pose_terms(run, moments, order[k]);
+  const double width = cell_width(r, terms);
+  // No pose is strictly within a radius that is not above zero.
+  for (size_t k = 0; k < n; ++k) in_grid[k] = r > 0 && cell_of(terms[k].moved_mean, width, cells[k]);
   CellGrid grid(cells, in_grid);
   std::vector<PoseCluster> clusters;
   std::vector<int> members;
@@ -226,12 +222,10 @@ std::vector<PoseCluster> cluster_poses(const DockingRun& run, const std::vector<
     // A pose whose mean is not a finite point (a broken record) is a cluster of its own.
     if (in_grid[k]) {
       const CellKey& c = cells[k];
-      // Cells on both sides along an axis of cells; the one coordinate along an exact axis.
-      const int64_t reach[3] = {c.exact & 1u ? 0 : 1, c.exact & 2u ? 0 : 1, c.exact & 4u ? 0 : 1};
-      for (int64_t dx = -reach[0]; dx <= reach[0]; ++dx)
-        for (int64_t dy = -reach[1]; dy <= reach[1]; ++dy)
-          for (int64_t dz = -reach[2]; dz <= reach[2]; ++dz) {
-            const CellKey near = {{c.at[0] + dx, c.at[1] + dy, c.at[2] + dz}, c.exact};
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+          for (int64_t dz = -1; dz <= 1; ++dz) {
+            const CellKey near = {{c.at[0] + dx, c.at[1] + dy, c.at[2] + dz}};
             const int found = grid.find(near);
             if (found < 0) continue;
             int* cell = grid.ranks(found);

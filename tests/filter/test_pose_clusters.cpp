@@ -337,3 +337,32 @@ TEST(ClusterPoses, TinyRadiiSameAsEveryPair) {
 }
 
 }  // namespace ruvo
+
+namespace ruvo {
+
+// Poses one grid step apart under a radius a hair above the step: along an axis their means'
+// quotients by the cell width fall just either side of cell borders, across binades too, and
+// they must still meet. Pure shifts, so the pair's RMSD is the step itself.
+TEST(ClusterPoses, StepsJustWithinTheRadiusAtCellBorders) {
+  std::mt19937 random(2611);
+  std::uniform_real_distribution<float> where(-3000.0f, 3000.0f);
+  std::uniform_int_distribution<int> step(-3, 3), exponent(-40, 3);
+  const CoordinateBlock ligand = block_of({{3, 1, 0}, {-3, -1, 0}, {0, 2, -4}, {0, -2, 4}});
+  const PointMoments moments = point_moments(ligand, ligand.size());
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    DockingRun run;
+    run.grid_size = 1 << 20;
+    run.spacing = std::ldexp(1.0f + where(random) / 6000.0f, exponent(random));
+    const float radius = std::nextafter(std::nextafter(run.spacing, 1e30f), 1e30f);
+    for (int axis = 0; axis < 3; ++axis) run.receptor_center[axis] = trial % 3 == 0 ? 0 : where(random);
+    std::vector<int> poses;
+    for (int i = 0; i < 60; ++i) {
+      add_pose(run, 0, 0, 0, step(random), step(random), step(random), float(i % 7));
+      poses.push_back(i);
+    }
+    EXPECT_EQ(members_of(cluster_poses(run, poses, moments, radius)), all_pairs_greedy(run, poses, moments, radius));
+  }
+}
+
+}  // namespace ruvo
