@@ -23,7 +23,7 @@ case "$seconds$jobs" in *[!0-9]*) echo "$0: seconds and jobs must be whole numbe
 here=$(cd "$(dirname "$0")" && pwd)
 targets=(fuzz_read_pdb fuzz_pdb_readers fuzz_read_docking_output fuzz_read_distance_constraints fuzz_read_structure_list
          fuzz_select_atoms fuzz_parse_options fuzz_wildcard
-         fuzz_run_filter fuzz_run_export fuzz_run_list)
+         fuzz_run_filter fuzz_run_export fuzz_run_list fuzz_run_alignment)
 run_dir=$build/fuzz-run
 
 for t in "${targets[@]}"; do
