@@ -22,7 +22,8 @@ case "$seconds$jobs" in *[!0-9]*) echo "$0: seconds and jobs must be whole numbe
 
 here=$(cd "$(dirname "$0")" && pwd)
 targets=(fuzz_read_pdb fuzz_pdb_readers fuzz_read_docking_output fuzz_read_distance_constraints fuzz_read_structure_list
-         fuzz_select_atoms fuzz_parse_options fuzz_wildcard)
+         fuzz_select_atoms fuzz_parse_options fuzz_wildcard
+         fuzz_run_filter fuzz_run_export fuzz_run_list fuzz_run_alignment)
 run_dir=$build/fuzz-run
 
 for t in "${targets[@]}"; do
@@ -41,11 +42,13 @@ fuzz_one() {
   rm -rf "$dir"
   mkdir -p "$dir/corpus"
   cp "$here/corpus/$t/"* "$dir/corpus/"
-  local dict=() extra=()
+  local dict=() extra=() own=()
   [ -f "$here/dict/$t.dict" ] && dict=("-dict=$here/dict/$t.dict")
+  # A whole run writes files for every pose: the input's length bounds its poses and its time.
+  case $t in fuzz_run_*) own=(-max_len=8192) ;; esac
   read -r -a extra <<< "${FUZZ_FLAGS:-}"
   "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$dir/" \
-    "${dict[@]}" "${extra[@]}" "$dir/corpus" > "$dir/log" 2>&1
+    "${own[@]}" "${dict[@]}" "${extra[@]}" "$dir/corpus" > "$dir/log" 2>&1
   echo $? > "$dir/status"
 }
 
