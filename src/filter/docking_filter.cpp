@@ -235,7 +235,10 @@ class AcceptedPoses {
       make_file(task, writers_[0]);
       task.file->commit();
     } catch (const FatalError& e) {
-      stop(logs_ ? logs_->stop_before(pose, e) : e);
+      // The failed file's room back before the logs are ended.
+      const FatalError failure = e;
+      task.file.reset();
+      stop(logs_ ? logs_->stop_before(pose, failure) : failure);
     }
     named(task);
   }
