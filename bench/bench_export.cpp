@@ -14,7 +14,7 @@
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
 #include "filter/pose_export.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"

@@ -12,7 +12,7 @@
 #include "bench_support.hpp"
 #include "base/fatal.hpp"
 #include "structure/pdb_reader.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_scan.hpp"
 #include "structure/pdb_writer.hpp"

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "base/fatal.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 
 namespace ruvo::bench {
 

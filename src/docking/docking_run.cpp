@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "text/decimal_scan.hpp"
 
 namespace ruvo {

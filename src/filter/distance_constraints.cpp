@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/fatal.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/selection.hpp"
 
 namespace ruvo {

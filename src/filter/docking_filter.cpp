@@ -19,7 +19,7 @@
 #include "filter/progress.hpp"
 #include "filter/run_logs.hpp"
 #include "filter/run_report.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/pdb_writer.hpp"

@@ -12,7 +12,7 @@
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
 #include "filter/progress.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"
 #include "text/fixed_columns.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/fatal.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 
 namespace ruvo {
 

@@ -11,7 +11,7 @@
 #include "docking/docking_run.hpp"
 #include "filter/distance_constraints.hpp"
 #include "filter/pose_clusters.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/molecule.hpp"
 
 namespace ruvo {

@@ -15,7 +15,7 @@
 #include "filter/progress.hpp"
 #include "filter/run_logs.hpp"
 #include "filter/docking_filter.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"

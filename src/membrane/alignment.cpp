@@ -15,7 +15,7 @@
 #include "base/fatal.hpp"
 #include "base/interrupt.hpp"
 #include "base/ordered_work.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/pdb_writer.hpp"

@@ -19,7 +19,7 @@
 
 #include "base/fatal.hpp"
 #include "base/ordered_work.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/pdb_scan.hpp"
 #include "text/decimal_scan.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/fatal.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/pdb_reader.hpp"
 
 namespace ruvo {

@@ -10,7 +10,7 @@
 
 #include "base/fatal.hpp"
 #include "base/ordered_work.hpp"
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "text/fixed_columns.hpp"
 
 namespace ruvo {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "structure/file.hpp"
+#include "base/file.hpp"
 #include "structure/molecule.hpp"
 
 namespace ruvo {

@@ -1,5 +1,5 @@
 // open_or_die, the checked output files and the buffered writer.
-#include "structure/file.hpp"
+#include "base/file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
