@@ -309,4 +309,14 @@ void BufferedWriter::flush() {
   out_ = buffer_.get();
 }
 
+std::string relative_path(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  namespace fs = std::filesystem;
+  const fs::path from = fs::absolute(folder.empty() ? "." : folder, error).lexically_normal();
+  const fs::path to = fs::absolute(path, error).lexically_normal();
+  if (error) return path;
+  const fs::path relative = to.lexically_relative(from);
+  return relative.empty() ? to.string() : relative.string();
+}
+
 }  // namespace ruvo

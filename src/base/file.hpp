@@ -155,4 +155,8 @@ class BufferedWriter {
   char* out_;
 };
 
+// `path` (absolute or from the current folder) as seen from `folder` (the same), for the links
+// of the run report and the loads of its script: both are read from their own folder.
+std::string relative_path(const std::string& path, const std::string& folder);
+
 }  // namespace ruvo

@@ -23,10 +23,6 @@ constexpr int report_scatter_limit = 5000;
 // Where BASE.pml goes: the report's folder, named after the last part of the base name.
 std::string pymol_script_path(const char* report_file, const char* output_basename);
 
-// `path` (absolute or from the current folder) as seen from `folder` (the same), for the links
-// of the page and the loads of the script: both are read from their own folder.
-std::string relative_path(const std::string& path, const std::string& folder);
-
 // `text` as a Python bytes literal (b"..."), for the file names of the PyMOL script: every byte
 // reads back as it is, and the literal is printable ASCII only, so that no name can end the
 // script's line or its Python block early, whatever the script's encoding is taken to be.

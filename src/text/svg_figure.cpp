@@ -2,6 +2,7 @@
 #include "text/svg_figure.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -281,5 +282,75 @@ std::string SvgPlot::svg(std::string_view title, std::string_view attributes) co
   out += "><title>" + escape_html(title) + "</title>" + body_ + "</svg>";
   return out;
 }
+
+// A relative path as a URL path: every byte but the unreserved ones and '/' percent-encoded,
+// so that '#', '?', '%' and blanks in file names do not end the link early.
+std::string href(const std::string& path) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
+double median(std::vector<double> values) {
+  values.erase(std::remove_if(values.begin(), values.end(), [](double x) { return !std::isfinite(x); }), values.end());
+  if (values.empty()) return std::nan("");
+  const size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<long>(middle), values.end());
+  const double upper = values[middle];
+  if (values.size() % 2 == 1) return upper;
+  return (*std::max_element(values.begin(), values.begin() + static_cast<long>(middle)) + upper) / 2;
+}
+
+// The largest finite value, or `otherwise` when there is none.
+double finite_max(const std::vector<double>& values, double otherwise) {
+  double top = -INFINITY;
+  for (double x : values)
+    if (std::isfinite(x)) top = std::max(top, x);
+  return std::isfinite(top) ? top : otherwise;
+}
+
+double finite_min(const std::vector<double>& values, double otherwise) {
+  double low = INFINITY;
+  for (double x : values)
+    if (std::isfinite(x)) low = std::min(low, x);
+  return std::isfinite(low) ? low : otherwise;
+}
+
+// Whole-number ticks for counts and ranks: never a step below 1.
+AxisTicks count_ticks(double low, double high, int count) {
+  AxisTicks ticks = axis_ticks(low, high, count);
+  if (ticks.step >= 1) return ticks;
+  ticks = AxisTicks{};
+  for (double k = std::ceil(low); k <= high; ++k) ticks.values.push_back(k);
+  return ticks;
+}
+
+// Edges rounded to the tenth of a unit that px writes before the size is taken, so that two
+// bins sharing an edge meet there exactly and no seam shows between them.
+std::string svg_rect(double x0, double y0, double x1, double y1, const std::string& extra) {
+  auto tenth = [](double value) { return std::round(value * 10) / 10; };
+  x0 = tenth(x0), y0 = tenth(y0), x1 = tenth(x1), y1 = tenth(y1);
+  return "<rect x=\"" + px(std::min(x0, x1)) + "\" y=\"" + px(std::min(y0, y1)) + "\" width=\"" +
+         px(std::fabs(x1 - x0)) + "\" height=\"" + px(std::fabs(y1 - y0)) + "\"" + extra + "/>";
+}
+
+std::string svg_line(double x0, double y0, double x1, double y1, const std::string& extra) {
+  return "<line x1=\"" + px(x0) + "\" y1=\"" + px(y0) + "\" x2=\"" + px(x1) + "\" y2=\"" + px(y1) + "\"" + extra + "/>";
+}
+
+std::string svg_label(double x, double y, const char* anchor, const std::string& text, const std::string& extra) {
+  return "<text x=\"" + px(x) + "\" y=\"" + px(y) + "\" text-anchor=\"" + anchor + "\"" + extra + ">" +
+         escape_html(text) + "</text>";
+}
+
 
 }  // namespace ruvo

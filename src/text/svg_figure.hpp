@@ -123,4 +123,27 @@ class SvgPlot {
 // screen, and the figures of 54,000 poses must stay small.
 std::string px(double value);
 
+// A relative path as a URL path: every byte but the unreserved ones and '/' percent-encoded,
+// so that '#', '?', '%' and blanks in file names do not end the link early.
+std::string href(const std::string& path);
+
+// The median of the finite values (the mean of the middle two for an even count), NaN when
+// there is none.
+double median(std::vector<double> values);
+// The largest (smallest) finite value, or `otherwise` when there is none.
+double finite_max(const std::vector<double>& values, double otherwise);
+double finite_min(const std::vector<double>& values, double otherwise);
+
+// Whole-number ticks for counts and ranks: never a step below 1.
+AxisTicks count_ticks(double low, double high, int count);
+
+// SVG elements with canvas coordinates; `extra` holds further attributes, as they are, each
+// with its leading blank. A rect's edges are rounded to the tenth of a unit that px writes
+// before its size is taken, so that two bins sharing an edge meet there exactly and no seam
+// shows between them.
+std::string svg_rect(double x0, double y0, double x1, double y1, const std::string& extra);
+std::string svg_line(double x0, double y0, double x1, double y1, const std::string& extra);
+// Text anchored "start", "middle" or "end" at (x, y), escaped.
+std::string svg_label(double x, double y, const char* anchor, const std::string& text, const std::string& extra = "");
+
 }  // namespace ruvo

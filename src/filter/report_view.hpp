@@ -1,0 +1,102 @@
+// What the run report's page and script are made from once the run is over, and the helpers
+// the page, its figures and the script share.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/run_options.hpp"
+#include "docking/docking_run.hpp"
+#include "filter/pose_clusters.hpp"
+#include "filter/run_report.hpp"
+#include "structure/molecule.hpp"
+#include "text/svg_figure.hpp"
+
+namespace ruvo::report {
+
+// Colours that colour-blind readers tell apart, and that stay apart in grey print.
+constexpr const char* accepted_colour = "#0072b2";
+constexpr const char* rejected_colour = "#e69f00";
+constexpr const char* region_colour = "#d55e00";
+// The tilt of a pose lies in [0, π]: an axis to 3.15 binned by 0.05 rad puts a round -a on an edge.
+constexpr double tilt_axis_end = 3.15;
+// Rows beyond these go to the logs only: the page must stay small whatever the run.
+constexpr size_t listed_cluster_limit = 1000;
+constexpr size_t charted_cluster_limit = 500;
+constexpr size_t charted_restraint_limit = 60;
+constexpr size_t listed_file_limit = 200;
+constexpr size_t best_pose_count = 10;
+
+enum PoseMark : unsigned char { pose_undecided = 0, pose_rejected = 1, pose_accepted = 2 };
+
+// What the page and the script are made from, once the run is over.
+struct View {
+  const RunOptions& options;
+  const DockingRun& run;
+  const std::vector<unsigned char>& marks;
+  const std::vector<RunReport::Restraint>& restraints;
+  const std::vector<float>& distances;
+  const std::vector<PoseCluster>& clusters;
+  const std::vector<std::pair<int, std::string>>& written;
+  std::string target_file, ligand_file;
+  std::string folder;  // the report's, absolute
+  std::string script_path;
+  double seconds = 0;
+  std::vector<double> z_tor{}, z_off{};
+  long accepted_count = 0;
+  std::vector<int> file_of{};  // per pose: its entry in `written`, or −1
+  // The written poses by rank (the clusters' order, else by score), and per pose its rank from
+  // 1 or 0: the page's swatches and the script colour them alike.
+  std::vector<int> ranked{}, rank_of{};
+  bool accepted(int pose) const { return marks[static_cast<size_t>(pose)] == pose_accepted; }
+  std::string colour_of(int pose) const {
+    const int rank = rank_of[static_cast<size_t>(pose)];
+    return rank > 0 ? hex_colour(rank_colour(rank, static_cast<int>(ranked.size()))) : "#b8bec8";
+  }
+  // The path the pose was written to, or "".
+  std::string written_path(int pose) const {
+    const int k = file_of[static_cast<size_t>(pose)];
+    return k < 0 ? std::string() : written[static_cast<size_t>(k)].second;
+  }
+};
+
+std::string thousands(long value);
+// "1 pose", "54,000 poses".
+std::string counted(long count, const char* noun);
+std::string share(long part, long whole);
+std::string fixed3(double value);
+std::string size_text(const std::string& path);
+// `path` as a link from the report's folder.
+std::string file_link(const View& v, const std::string& path);
+// The pose file of `pose` from the report's folder, when one was written.
+std::string written_link(const View& v, int pose);
+std::string figure(const std::string& id, const std::string& heading, const std::string& svg,
+                   const std::string& caption, const std::string& cls = "");
+
+// The figures: the maps of z-off against z-tor, the scores, one restraint's distances and the
+// cluster sizes.
+std::string pose_maps(const View& v);
+std::string score_figure(const View& v);
+// Restraint k's distances `d` over all poses, `fails` of them broken, `fails_alone` by it alone.
+std::string restraint_figure(const View& v, size_t k, const std::vector<double>& d, long fails, long fails_alone);
+std::string cluster_size_figure(const View& v);
+
+// The whole page, written as `report_path`.
+std::string page(const View& v, const std::string& report_path);
+
+// A name the script's comments may show as it is: plain characters and '/', not starting with
+// '-'. PyMOL reads on past a ';' or a trailing '\' even in a comment, and a line break would
+// start a command, so any other name is left out of the comments.
+bool plain_word(const std::string& text);
+// The command that runs the script from its folder. Its name has passed pymol_can_run: quotes
+// around it are needed for blanks only, and hold it whole.
+std::string pymol_command(const std::string& script_path);
+// A script name `pymol NAME` runs as the one file: PyMOL hands the name of a script it is given
+// to its own command reader, which ends the name at a ';' or a line break (also those of
+// Unicode), expands $VARIABLES and a leading ~, strips leading blanks and joins a line ending
+// in '\' to the next. Only plain characters and blanks, not a blank first, are let through.
+bool pymol_can_run(const std::string& name);
+std::string pymol_script(const View& v, const Molecule& target);
+
+}  // namespace ruvo::report
