@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "filter/progress.hpp"
 #include "filter/run_logs.hpp"
 #include "filter/run_report.hpp"
+#include "filter/run_result.hpp"
 #include "base/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
@@ -67,8 +69,8 @@ constexpr size_t held_log_bytes = size_t(1) << 20;
 class AcceptedPoses {
  public:
   AcceptedPoses(const RunOptions& options, const DockingRun& run, const Molecule& ligand, const Molecule& receptor,
-                RunReport& report)
-      : options_(options), run_(run), ligand_(ligand), report_(report), unmoved_(ligand.coords),
+                RunResult& result)
+      : options_(options), run_(run), ligand_(ligand), result_(result), unmoved_(ligand.coords),
         deferred_(options.cluster_given || options.top_given),
         renaming_(options.complex_given ? ligand_chain_renaming(receptor, ligand) : ChainRenaming{}),
         file_template_(pose_file_template(options, ligand, receptor, renaming_)),
@@ -113,6 +115,7 @@ class AcceptedPoses {
     logs_->of(accept).add(pose, line.data(), line.size());
     if (accept) {
       ++accepted_count_;
+      ++result_.accepted_count;
       if (deferred_)
         accepted_.push_back(pose);
       else
@@ -139,11 +142,10 @@ class AcceptedPoses {
     if (!deferred_) return;
     std::vector<int> chosen;
     if (options_.cluster_given) {
-      const std::vector<PoseCluster> clusters = cluster_poses(run_, accepted_, moments_, options_.cluster_radius);
-      write_clusters_log(clusters);
-      report_.clusters(clusters);
-      cluster_count_ = static_cast<int>(clusters.size());
-      for (const PoseCluster& cluster : clusters) chosen.push_back(cluster.centre);
+      result_.clusters = cluster_poses(run_, accepted_, moments_, options_.cluster_radius);
+      write_clusters_log(result_.clusters);
+      cluster_count_ = static_cast<int>(result_.clusters.size());
+      for (const PoseCluster& cluster : result_.clusters) chosen.push_back(cluster.centre);
     } else {
       chosen = accepted_;
       sort_by_score(run_, chosen);
@@ -181,7 +183,7 @@ class AcceptedPoses {
     if (writer.posed.size() != ligand_.atom_count) writer.posed = CoordinateBlock(ligand_.atom_count);
     transform_pose(task.pose, ligand_.atom_count, unmoved_, writer.posed, run_);
     file_template_.format(writer.posed, writer.bytes);
-    task.file.emplace(format_message("%s-%d.pdb", options_.output_basename, task.pose + 1).c_str());
+    task.file.emplace(pose_file_name(options_.output_basename, task.pose).c_str());
     write_checked(task.file->get(), task.file->path(), writer.bytes.bytes.data(), writer.bytes.bytes.size());
     task.file->close();
   }
@@ -293,7 +295,7 @@ class AcceptedPoses {
   void named(const PoseFileTask& task) {
     if (logs_) logs_->forget_written();
     ++files_written_;
-    report_.written(task.pose, task.file->path());
+    result_.written.push_back(task.pose);
   }
 
   [[noreturn]] void stop(const FatalError& e) {
@@ -307,8 +309,9 @@ class AcceptedPoses {
     int rank = 0;
     for (const PoseCluster& cluster : clusters) {
       const int centre = cluster.centre;
+      const PoseMeasures& measures = result_.poses[static_cast<size_t>(centre)];
       std::fprintf(log.get(), cluster_line_start, ++rank, centre + 1, static_cast<int>(cluster.members.size()),
-                   double(run_.scores[centre]), double(pose_z_tilt(run_, centre)), pose_z_off(run_, centre));
+                   double(run_.scores[centre]), double(measures.z_tor), measures.z_off);
       for (int member : cluster.members) std::fprintf(log.get(), cluster_member, member + 1);
       std::fputs("\n", log.get());
       log.check();
@@ -319,7 +322,7 @@ class AcceptedPoses {
   const RunOptions& options_;
   const DockingRun& run_;
   const Molecule& ligand_;
-  RunReport& report_;
+  RunResult& result_;  // the clusters and the pose files written go into it
   const CoordinateBlock unmoved_;  // every pose starts from the ligand as read
   const bool deferred_;
   const ChainRenaming renaming_;
@@ -347,7 +350,7 @@ struct PoseGeometryBlock {
 constexpr int geometry_workers = 3;
 
 void run_geometric_criterion(const RunOptions& options, const DockingRun& run, AcceptedPoses& poses,
-                             RunLogs& logs, Progress& progress, RunReport& report) {
+                             RunLogs& logs, Progress& progress, RunResult& result) {
   logs.accepted().add(-1, accepted_geometry_header);
   logs.rejected().add(-1, rejected_geometry_header);
   const std::string name_column = format_message("%-16s    ", options.output_basename);
@@ -372,13 +375,14 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
       const int i = block.first + k;
       stop_if_interrupted();
       progress.at(i);
-      const float z_tor = block.z_tor[k];
-      const double z_off = block.z_off[k];
+      PoseMeasures& measures = result.poses[static_cast<size_t>(i)];
+      measures.z_tor = block.z_tor[k];
+      measures.z_off = block.z_off[k];
       // Strict tests; a NaN fails both.
-      const bool accept = z_tor < options.max_angle && z_off < options.max_offset;
+      const bool accept = measures.z_tor < options.max_angle && measures.z_off < options.max_offset;
+      measures.verdict = accept ? pose_accepted : pose_rejected;
       line.clear();
-      put_geometry_pose_line(line, name_column, i + 1, run.scores[i], z_tor, z_off);
-      report.decided(i, accept);
+      put_geometry_pose_line(line, name_column, i + 1, run.scores[i], measures.z_tor, measures.z_off);
       poses.decided(i, accept, line);
     }
   }
@@ -386,13 +390,16 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
 
 void run_distance_criterion(const RunOptions& options, const DockingRun& run, const Molecule& ligand,
                             const Molecule& target, const char* ligand_file, const char* target_file,
-                            AcceptedPoses& poses, RunLogs& logs, Progress& progress, RunReport& report) {
+                            AcceptedPoses& poses, RunLogs& logs, Progress& progress, RunResult& result) {
   const std::string first_line = format_message(distance_header_first_line, options.input_file);
   logs.accepted().add(-1, first_line + accepted_distance_header_start);
   logs.rejected().add(-1, first_line + rejected_distance_header_start);
-  ConstraintList list;
+  ConstraintList& list = result.restraints;
   read_distance_constraints(options.distance_file, list, target, ligand, target_file, ligand_file);
-  report.restraints(list, target, ligand);
+  const size_t count = list.constraints.size();
+  result.distances.assign(static_cast<size_t>(run.pose_count) * count, NAN);
+  // z-tor and z-off only for a run that shows them: the clusters log and the report.
+  const bool geometry_shown = options.cluster_given || options.report_given;
   std::vector<float> limits;
   for (const DistanceConstraint& constraint : list.constraints) limits.push_back(constraint.max_distance);
   LogLine line;
@@ -411,9 +418,16 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
     progress.at(i);
     transform_points(i, list.count, unmoved_points, moved_points, run);
     const bool accept = measure_constraints(list, target_points, moved_points, distances);
+    PoseMeasures& measures = result.poses[static_cast<size_t>(i)];
+    measures.verdict = accept ? pose_accepted : pose_rejected;
+    if (geometry_shown) {
+      measures.z_tor = pose_z_tilt(run, i);
+      measures.z_off = pose_z_off(run, i);
+    }
+    std::copy_n(distances.begin(), std::min(count, distances.size()),
+                result.distances.begin() + static_cast<long>(static_cast<size_t>(i) * count));
     line.clear();
     put_distance_pose_line(line, name_column, i + 1, run.scores[i], distances);
-    report.decided(i, accept, distances);
     poses.decided(i, accept, line);
   }
 }
@@ -465,15 +479,17 @@ void run_docking_filter(const RunOptions& options) {
   refuse_inputs_as_outputs(options, run, ligand_file, target_file);
   RunReport report(options, start);
   Progress progress("pose", run.pose_count);
-  AcceptedPoses poses(options, run, ligand, target, report);
+  RunResult result;
+  result.poses.resize(static_cast<size_t>(run.pose_count));
+  AcceptedPoses poses(options, run, ligand, target, result);
   RunLogs& logs = poses.open_logs();
   if (options.distance_given)
-    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, logs, progress, report);
+    run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, logs, progress, result);
   else
-    run_geometric_criterion(options, run, poses, logs, progress, report);
+    run_geometric_criterion(options, run, poses, logs, progress, result);
   poses.close_logs();
   poses.finish();
-  report.finish(run, target, target_file, ligand_file);
+  report.finish(run, result, target, ligand, target_file, ligand_file);
   progress.summary(poses.summary(run.pose_count) + report.summary());
 }
 

@@ -53,8 +53,8 @@ std::string pose_map(const View& v, const MapWindow& window) {
   const bool geometry = !v.options.distance_given;
   const double max_angle = v.options.max_angle, max_offset = v.options.max_offset;
   auto inside = [&](int i) {
-    return std::isfinite(v.z_tor[i]) && std::isfinite(v.z_off[i]) && v.z_tor[i] <= window.x.high &&
-           v.z_off[i] <= window.y.high;
+    return std::isfinite(v.z_tor(i)) && std::isfinite(v.z_off(i)) && v.z_tor(i) <= window.x.high &&
+           v.z_off(i) <= window.y.high;
   };
   long shown = 0, shown_accepted = 0;
   for (int i = 0; i < n; ++i)
@@ -109,23 +109,20 @@ std::string pose_map(const View& v, const MapWindow& window) {
       for (int i = 0; i < n; ++i) {
         if (v.accepted(i) != accepted_pass || !inside(i)) continue;
         ++drawn;
-        out += "<circle cx=\"" + px(plot.x(v.z_tor[i])) + "\" cy=\"" + px(plot.y(v.z_off[i])) + "\" r=\"" + px(radius) +
+        out += "<circle cx=\"" + px(plot.x(v.z_tor(i))) + "\" cy=\"" + px(plot.y(v.z_off(i))) + "\" r=\"" + px(radius) +
                "\"><title>pose " + std::to_string(i + 1) + ": score " + fixed3(v.run.scores[i]) + ", z-tor " +
-               fixed3(v.z_tor[i]) + " rad, z-off " + fixed3(v.z_off[i]) + " Å</title></circle>";
+               fixed3(v.z_tor(i)) + " rad, z-off " + fixed3(v.z_off(i)) + " Å</title></circle>";
       }
       out += "</g>";
     }
     legend.push_back({LegendItem::dot, accepted_colour, "accepted (" + thousands(shown_accepted) + ")"});
     legend.push_back({LegendItem::dot, rejected_colour, "rejected (" + thousands(shown - shown_accepted) + ")"});
   } else {
-    std::vector<double> accepted_x, accepted_y;
-    for (int i = 0; i < n; ++i)
-      if (v.accepted(i)) {
-        accepted_x.push_back(v.z_tor[i]);
-        accepted_y.push_back(v.z_off[i]);
-      }
-    const DensityGrid grid = density_grid(v.z_tor, v.z_off, x, y, x_bins, y_bins);
-    const DensityGrid accepted = density_grid(accepted_x, accepted_y, x, y, x_bins, y_bins);
+    DensityGrid grid = density_grid(x, y, x_bins, y_bins), accepted = density_grid(x, y, x_bins, y_bins);
+    for (int i = 0; i < n; ++i) {
+      grid.add(v.z_tor(i), v.z_off(i));
+      if (v.accepted(i)) accepted.add(v.z_tor(i), v.z_off(i));
+    }
     const long densest = *std::max_element(grid.counts.begin(), grid.counts.end());
     out += "<g class=\"density\" shape-rendering=\"crispEdges\">";
     for (int j = 0; j < grid.ny; ++j)
@@ -228,7 +225,10 @@ std::string pose_maps(const View& v) {
   whole.x = {0, tilt_axis_end};
   const bool geometry = !v.options.distance_given;
   const double max_angle = v.options.max_angle, max_offset = v.options.max_offset;
-  double top = finite_max(v.z_off, 0);
+  double top = -INFINITY;
+  for (int i = 0; i < v.run.pose_count; ++i)
+    if (std::isfinite(v.z_off(i))) top = std::max(top, v.z_off(i));
+  if (!std::isfinite(top)) top = 0;
   if (geometry && std::isfinite(max_offset) && max_offset > 0) top = std::max(top, max_offset * 1.15);
   whole.y = {0, rounded_range(0, std::max(top, 1e-9), 7).high};
   const bool near_thresholds =
@@ -248,19 +248,26 @@ std::string pose_maps(const View& v) {
 // Scores of accepted and rejected poses on one axis, each as a share of its own group.
 std::string score_figure(const View& v) {
   const int n = v.run.pose_count;
-  std::vector<double> scores(v.run.scores.begin(), v.run.scores.end()), accepted, rejected;
-  for (int i = 0; i < n; ++i) (v.accepted(i) ? accepted : rejected).push_back(scores[i]);
-  const double low = finite_min(scores, 0), high = finite_max(scores, 1);
+  double low = INFINITY, high = -INFINITY;
+  size_t accepted_total = 0;
+  for (int i = 0; i < n; ++i) {
+    const double score = v.run.scores[i];
+    if (std::isfinite(score)) low = std::min(low, score), high = std::max(high, score);
+    if (v.accepted(i)) ++accepted_total;
+  }
+  if (!std::isfinite(low)) low = 0, high = 1;
+  const size_t rejected_total = static_cast<size_t>(n) - accepted_total;
   double bin = round_step((high - low) / 40);
   if (!(high > low)) bin = round_step(std::max(std::fabs(low) * 0.01, 1e-3));
   const double first = std::floor(low / bin + 1e-9) * bin;
   const int bins = std::max(1, static_cast<int>(std::ceil((high - first) / bin - 1e-9)) + (high > low ? 0 : 1));
   const double last = first + bins * bin;
-  const Histogram a = histogram(accepted, first, last, bins), r = histogram(rejected, first, last, bins);
+  Histogram a = histogram(first, last, bins), r = histogram(first, last, bins);
+  for (int i = 0; i < n; ++i) (v.accepted(i) ? a : r).add(v.run.scores[i]);
   auto percent = [](long count, size_t total) { return total > 0 ? 100.0 * double(count) / double(total) : 0.0; };
   double tallest = 0;
   for (int k = 0; k < bins; ++k)
-    tallest = std::max({tallest, percent(a.counts[k], accepted.size()), percent(r.counts[k], rejected.size())});
+    tallest = std::max({tallest, percent(a.counts[k], accepted_total), percent(r.counts[k], rejected_total)});
   Range y = rounded_range(0, std::max(tallest, 1.0), 6);
   y.low = 0;
   const Range x{first, last};
@@ -281,12 +288,14 @@ std::string score_figure(const View& v) {
     }
     out += "</g>";
   };
-  bars(r, rejected.size(), rejected_colour, "scores-rejected", "rejected");
-  bars(a, accepted.size(), accepted_colour, "scores-accepted", "accepted");
+  bars(r, rejected_total, rejected_colour, "scores-rejected", "rejected");
+  bars(a, accepted_total, accepted_colour, "scores-accepted", "accepted");
   std::vector<LegendItem> legend;
-  auto median_line = [&](const std::vector<double>& group, const char* colour, const char* name) {
-    const double m = median(group);
-    std::string text = std::string(name) + " (" + thousands(long(group.size())) + ")";
+  auto median_line = [&](bool group, size_t total, const char* colour, const char* name) {
+    const double m = median_of(static_cast<size_t>(n), [&v, group](size_t i) {
+      return v.accepted(static_cast<int>(i)) == group ? double(v.run.scores[i]) : NAN;
+    });
+    std::string text = std::string(name) + " (" + thousands(long(total)) + ")";
     if (std::isfinite(m)) {
       out +=
           svg_line(plot.x(m), plot.top(), plot.x(m), plot.bottom(),
@@ -295,8 +304,8 @@ std::string score_figure(const View& v) {
     }
     legend.push_back({LegendItem::box, colour, text});
   };
-  median_line(accepted, accepted_colour, "accepted");
-  median_line(rejected, rejected_colour, "rejected");
+  median_line(true, accepted_total, accepted_colour, "accepted");
+  median_line(false, rejected_total, rejected_colour, "rejected");
   plot.legend(legend);
   const std::string caption =
       "Docking scores in bins of " + format_message("%g", bin) +
@@ -307,19 +316,21 @@ std::string score_figure(const View& v) {
 }
 
 // The distances of restraint k over all poses against its limit, split by whether it holds.
-std::string restraint_figure(const View& v, size_t k, const std::vector<double>& d, long fails, long fails_alone) {
+std::string restraint_figure(const View& v, size_t k, long fails, long fails_alone) {
   const int n = v.run.pose_count;
   const double limit = v.restraints[k].limit;
-  double top = finite_max(d, 0);
+  double top = -INFINITY;
+  for (int i = 0; i < n; ++i)
+    if (std::isfinite(v.distance(i, k))) top = std::max(top, v.distance(i, k));
+  if (!std::isfinite(top)) top = 0;
   if (std::isfinite(limit)) top = std::max(top, limit * 1.05);
   Range x = rounded_range(0, std::max(top, 1e-9), 6);
   x.low = 0;
   const double bin = round_step(x.high / 30);
   const int bins = std::max(1, static_cast<int>(std::ceil(x.high / bin - 1e-9)));
   x.high = bins * bin;
-  std::vector<double> kept, broken;
-  for (double value : d) (value < limit ? kept : broken).push_back(value);
-  const Histogram hk = histogram(kept, 0, x.high, bins), hb = histogram(broken, 0, x.high, bins);
+  Histogram hk = histogram(0, x.high, bins), hb = histogram(0, x.high, bins);
+  for (int i = 0; i < n; ++i) (v.distance(i, k) < limit ? hk : hb).add(v.distance(i, k));
   long tallest = 1;
   for (int b = 0; b < bins; ++b) tallest = std::max(tallest, hk.counts[b] + hb.counts[b]);
   Range y = rounded_range(0, double(tallest), 5);

@@ -33,7 +33,7 @@ std::string restraint_section(const View& v) {
     int failed = 0;
     size_t which = 0;
     for (size_t k = 0; k < count; ++k)
-      if (!(v.distances[static_cast<size_t>(i) * count + k] < v.restraints[k].limit)) {
+      if (!(v.distance(i, k) < v.restraints[k].limit)) {
         ++fails[k];
         ++failed;
         which = k;
@@ -49,17 +49,16 @@ std::string restraint_section(const View& v) {
       "<th>Limit (Å)</th><th>Median (Å)</th><th>Poses failing it</th><th>Fail it alone</th></tr></thead><tbody>\n";
   std::string figures;
   for (size_t k = 0; k < count; ++k) {
-    std::vector<double> d(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) d[static_cast<size_t>(i)] = v.distances[static_cast<size_t>(i) * count + k];
+    const double median = median_of(static_cast<size_t>(n), [&v, k](size_t i) { return v.distance(int(i), k); });
     const double limit = v.restraints[k].limit;
     out += "<tr class=\"restraint\" data-fails=\"" + std::to_string(fails[k]) + "\" data-fails-alone=\"" +
            std::to_string(fails_alone[k]) + "\"><td>" + std::to_string(k + 1) + "</td><td>" +
            escape_html(v.restraints[k].target_atom) + "</td><td>" + escape_html(v.restraints[k].ligand_atom) +
-           "</td><td>" + fixed3(limit) + "</td><td>" + fixed3(median(d)) + "</td><td>" + thousands(fails[k]) + " (" +
+           "</td><td>" + fixed3(limit) + "</td><td>" + fixed3(median) + "</td><td>" + thousands(fails[k]) + " (" +
            share(fails[k], n) + ")<span class=\"meter\"><span style=\"width:" + share(fails[k], n) +
            "\"></span></span></td><td>" + thousands(fails_alone[k]) + "</td></tr>\n";
     // A figure each for the first restraints only: the table holds them all.
-    if (k < charted_restraint_limit) figures += restraint_figure(v, k, d, fails[k], fails_alone[k]);
+    if (k < charted_restraint_limit) figures += restraint_figure(v, k, fails[k], fails_alone[k]);
   }
   out += "</tbody></table>\n";
   if (count > charted_restraint_limit)
@@ -87,7 +86,7 @@ std::string cluster_section(const View& v) {
     out += "<tr class=\"cluster\"><td><span class=\"swatch\" style=\"background:" + v.colour_of(centre) + "\"></span>" +
            std::to_string(k + 1) + "</td><td>" + std::to_string(v.clusters[k].members.size()) + "</td><td>" +
            std::to_string(centre + 1) + "</td><td>" + fixed3(v.run.scores[centre]) + "</td><td>" +
-           fixed3(v.z_tor[centre]) + "</td><td>" + fixed3(v.z_off[centre]) + "</td><td>" + written_link(v, centre) +
+           fixed3(v.z_tor(centre)) + "</td><td>" + fixed3(v.z_off(centre)) + "</td><td>" + written_link(v, centre) +
            "</td></tr>\n";
   }
   out += "</tbody></table></div></div>\n";
@@ -99,9 +98,17 @@ std::string cluster_section(const View& v) {
 
 // Without clusters: the best-scoring accepted poses.
 std::string best_pose_section(const View& v) {
+  // The best so far, trimmed now and then: a list of every accepted pose would cost as much as
+  // the run's own measures.
   std::vector<int> poses;
-  for (int i = 0; i < v.run.pose_count; ++i)
-    if (v.accepted(i)) poses.push_back(i);
+  for (int i = 0; i < v.run.pose_count; ++i) {
+    if (!v.accepted(i)) continue;
+    poses.push_back(i);
+    if (poses.size() == 8 * best_pose_count) {
+      sort_by_score(v.run, poses);
+      poses.resize(best_pose_count);
+    }
+  }
   sort_by_score(v.run, poses);
   if (poses.size() > best_pose_count) poses.resize(best_pose_count);
   std::string out = "<section id=\"best\"><h2>Best-scoring accepted poses</h2>\n";
@@ -112,7 +119,7 @@ std::string best_pose_section(const View& v) {
   for (size_t k = 0; k < poses.size(); ++k) {
     const int pose = poses[k];
     out += "<tr class=\"pose\"><td>" + std::to_string(k + 1) + "</td><td>" + std::to_string(pose + 1) + "</td><td>" +
-           fixed3(v.run.scores[pose]) + "</td><td>" + fixed3(v.z_tor[pose]) + "</td><td>" + fixed3(v.z_off[pose]) +
+           fixed3(v.run.scores[pose]) + "</td><td>" + fixed3(v.z_tor(pose)) + "</td><td>" + fixed3(v.z_off(pose)) +
            "</td><td>" + written_link(v, pose) + "</td></tr>\n";
   }
   return out + "</tbody></table></section>\n";
@@ -137,7 +144,7 @@ std::string files_section(const View& v, const std::string& report_path) {
       (count > 0 ? ":" : ".") + "</p>\n";
   if (count > 0) {
     out += "<p class=\"file-list\">";
-    for (size_t k = 0; k < count && k < listed_file_limit; ++k) out += file_link(v, v.written[k].second) + " ";
+    for (size_t k = 0; k < count && k < listed_file_limit; ++k) out += file_link(v, v.written_file(k)) + " ";
     if (count > listed_file_limit) out += "and " + thousands(long(count - listed_file_limit)) + " more.";
     out += "</p>\n";
   }
@@ -182,8 +189,8 @@ std::string run_section(const View& v, const std::string& finished_at) {
   if (o.top_given) written += ", the best " + thousands(o.top_count) + " (<code>--top</code>)";
   row("Pose files", written);
   const long n = v.run.pose_count;
-  row("Poses", thousands(n) + " read, " + thousands(v.accepted_count) + " accepted (" + share(v.accepted_count, n) +
-                   "), " + thousands(n - v.accepted_count) + " rejected");
+  row("Poses", thousands(n) + " read, " + thousands(v.accepted_count()) + " accepted (" + share(v.accepted_count(), n) +
+                   "), " + thousands(n - v.accepted_count()) + " rejected");
   row("Time taken", format_fixed(v.seconds, 2) + " s, finished " + escape_html(finished_at));
   row("Made by", "Ruvo " + std::string(ruvo_version));
   return "<section id=\"run\"><h2>The run</h2>\n<table class=\"facts\"><tbody>\n" + rows +
@@ -278,8 +285,8 @@ std::string page(const View& v, const std::string& report_path) {
   };
   out +=
       "<section class=\"tiles\">" + tile("", "poses-read", thousands(n), "poses read") +
-      tile("accepted", "poses-accepted", thousands(v.accepted_count), "accepted (" + share(v.accepted_count, n) + ")") +
-      tile("rejected", "poses-rejected", thousands(n - v.accepted_count), "rejected");
+      tile("accepted", "poses-accepted", thousands(v.accepted_count()), "accepted (" + share(v.accepted_count(), n) + ")") +
+      tile("rejected", "poses-rejected", thousands(n - v.accepted_count()), "rejected");
   if (o.cluster_given) out += tile("", "clusters-count", thousands(long(v.clusters.size())), "clusters");
   out += tile("", "pose-files", thousands(long(v.written.size())), "pose files written") + "</section>\n";
   out += "<section id=\"figures\"><h2>Figures</h2>\n<div class=\"grid\">\n" + pose_maps(v) + score_figure(v) +

@@ -2,6 +2,7 @@
 // the page, its figures and the script share.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "docking/docking_run.hpp"
 #include "filter/pose_clusters.hpp"
 #include "filter/run_report.hpp"
+#include "filter/run_result.hpp"
 #include "structure/molecule.hpp"
 #include "text/svg_figure.hpp"
 
@@ -28,37 +30,49 @@ constexpr size_t charted_restraint_limit = 60;
 constexpr size_t listed_file_limit = 200;
 constexpr size_t best_pose_count = 10;
 
-enum PoseMark : unsigned char { pose_undecided = 0, pose_rejected = 1, pose_accepted = 2 };
-
-// What the page and the script are made from, once the run is over.
+// What the page and the script are made from, once the run is over: the run's own measures,
+// read where they are, and a few entries per pose file.
 struct View {
   const RunOptions& options;
   const DockingRun& run;
-  const std::vector<unsigned char>& marks;
+  const RunResult& result;
   const std::vector<RunReport::Restraint>& restraints;
-  const std::vector<float>& distances;
   const std::vector<PoseCluster>& clusters;
-  const std::vector<std::pair<int, std::string>>& written;
+  const std::vector<int>& written;  // the poses of the files written, in writing order
   std::string target_file, ligand_file;
   std::string folder;  // the report's, absolute
   std::string script_path;
   double seconds = 0;
-  std::vector<double> z_tor{}, z_off{};
-  long accepted_count = 0;
-  std::vector<int> file_of{};  // per pose: its entry in `written`, or −1
-  // The written poses by rank (the clusters' order, else by score), and per pose its rank from
-  // 1 or 0: the page's swatches and the script colour them alike.
-  std::vector<int> ranked{}, rank_of{};
-  bool accepted(int pose) const { return marks[static_cast<size_t>(pose)] == pose_accepted; }
+  // The written poses by rank (the clusters' order, else by score): the page's swatches and the
+  // script colour them alike.
+  std::vector<int> ranked{};
+  // Each written pose, by pose, with its place in `ranked` from 1 (0 when not ranked).
+  struct WrittenPose {
+    int pose = 0, rank = 0;
+  };
+  std::vector<WrittenPose> by_pose{};
+
+  long accepted_count() const { return result.accepted_count; }
+  bool accepted(int pose) const { return result.accepted(pose); }
+  double z_tor(int pose) const { return result.poses[static_cast<size_t>(pose)].z_tor; }
+  double z_off(int pose) const { return result.poses[static_cast<size_t>(pose)].z_off; }
+  double distance(int pose, size_t restraint) const { return result.distances_of(pose)[restraint]; }
+  const WrittenPose* written_pose(int pose) const {
+    auto at = std::lower_bound(by_pose.begin(), by_pose.end(), pose,
+                               [](const WrittenPose& w, int p) { return w.pose < p; });
+    return at != by_pose.end() && at->pose == pose ? &*at : nullptr;
+  }
   std::string colour_of(int pose) const {
-    const int rank = rank_of[static_cast<size_t>(pose)];
+    const WrittenPose* w = written_pose(pose);
+    const int rank = w != nullptr ? w->rank : 0;
     return rank > 0 ? hex_colour(rank_colour(rank, static_cast<int>(ranked.size()))) : "#b8bec8";
   }
   // The path the pose was written to, or "".
   std::string written_path(int pose) const {
-    const int k = file_of[static_cast<size_t>(pose)];
-    return k < 0 ? std::string() : written[static_cast<size_t>(k)].second;
+    return written_pose(pose) != nullptr ? pose_file_name(options.output_basename, pose) : std::string();
   }
+  // The path of entry k of `written`.
+  std::string written_file(size_t k) const { return pose_file_name(options.output_basename, written[k]); }
 };
 
 std::string thousands(long value);
@@ -78,8 +92,8 @@ std::string figure(const std::string& id, const std::string& heading, const std:
 // cluster sizes.
 std::string pose_maps(const View& v);
 std::string score_figure(const View& v);
-// Restraint k's distances `d` over all poses, `fails` of them broken, `fails_alone` by it alone.
-std::string restraint_figure(const View& v, size_t k, const std::vector<double>& d, long fails, long fails_alone);
+// Restraint k's distances over all poses, `fails` of them broken, `fails_alone` by it alone.
+std::string restraint_figure(const View& v, size_t k, long fails, long fails_alone);
 std::string cluster_size_figure(const View& v);
 
 // The whole page, written as `report_path`.

@@ -1,4 +1,4 @@
-// The run report of -z --report: collected as the run goes, written at its end as a page and a PyMOL script.
+// The run report of -z --report: written at the run's end, from what it found, as a page and a PyMOL script.
 #pragma once
 
 #include <chrono>
@@ -9,8 +9,7 @@
 
 #include "base/run_options.hpp"
 #include "docking/docking_run.hpp"
-#include "filter/distance_constraints.hpp"
-#include "filter/pose_clusters.hpp"
+#include "filter/run_result.hpp"
 #include "base/file.hpp"
 #include "structure/molecule.hpp"
 
@@ -28,8 +27,7 @@ std::string pymol_script_path(const char* report_file, const char* output_basena
 // script's line or its Python block early, whatever the script's encoding is taken to be.
 std::string python_bytes_literal(std::string_view text);
 
-// Without --report every call does nothing, so that a run without it writes what it always
-// wrote and keeps nothing per pose.
+// Without --report it does nothing, so that a run without it writes what it always wrote.
 class RunReport {
  public:
   // The run's clock started at `start`. With --report, opens the page and the script under
@@ -40,16 +38,10 @@ class RunReport {
   ~RunReport();
 
   bool active() const { return page_ != nullptr; }
-  // A pose decided by the geometry (0-based, in any order).
-  void decided(int pose, bool accepted);
-  // The restraints of -d, named by the atoms they found, and a pose decided by them.
-  void restraints(const ConstraintList& list, const Molecule& target, const Molecule& ligand);
-  void decided(int pose, bool accepted, const std::vector<float>& distances);
-  // The clusters of --cluster in rank order, and each pose file as it is written.
-  void clusters(const std::vector<PoseCluster>& clusters);
-  void written(int pose, const std::string& path);
-  // Writes the page and the script, each renamed onto its name once whole.
-  void finish(const DockingRun& run, const Molecule& target, const char* target_file, const char* ligand_file);
+  // Writes the page and the script from what the run found, each renamed onto its name once
+  // whole. The restraints of -d are named by the atoms they found.
+  void finish(const DockingRun& run, const RunResult& result, const Molecule& target, const Molecule& ligand,
+              const char* target_file, const char* ligand_file);
   // For the closing line on a terminal: "; report in FILE" or nothing.
   std::string summary() const;
 
@@ -62,11 +54,6 @@ class RunReport {
   const RunOptions& options_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<WholeFile> page_, script_;
-  std::vector<unsigned char> accepted_;  // per pose: 0 not decided, 1 rejected, 2 accepted
-  std::vector<Restraint> restraints_;
-  std::vector<float> distances_;  // pose-major, one per restraint
-  std::vector<PoseCluster> clusters_;
-  std::vector<std::pair<int, std::string>> written_;  // pose and path, in writing order
 };
 
 }  // namespace ruvo

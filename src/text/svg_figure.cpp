@@ -101,44 +101,58 @@ int bin_of(double value, double low, double high, int count) {
   return std::clamp(k, 0, count - 1);
 }
 
-Histogram histogram(const std::vector<double>& values, double low, double high, int count) {
+Histogram histogram(double low, double high, int count) {
   Histogram h;
   h.low = low;
   h.high = high;
   h.counts.assign(static_cast<size_t>(std::max(count, 0)), 0);
-  for (double v : values) {
-    const int k = bin_of(v, low, high, count);
-    if (k >= 0)
-      ++h.counts[static_cast<size_t>(k)];
-    else if (std::isfinite(v))
-      ++h.outside;
-    else
-      ++h.not_finite;
-  }
   return h;
 }
 
-DensityGrid density_grid(const std::vector<double>& xs, const std::vector<double>& ys, Range x, Range y, int nx,
-                         int ny) {
+void Histogram::add(double value) {
+  const int k = bin_of(value, low, high, static_cast<int>(counts.size()));
+  if (k >= 0)
+    ++counts[static_cast<size_t>(k)];
+  else if (std::isfinite(value))
+    ++outside;
+  else
+    ++not_finite;
+}
+
+Histogram histogram(const std::vector<double>& values, double low, double high, int count) {
+  Histogram h = histogram(low, high, count);
+  for (double v : values) h.add(v);
+  return h;
+}
+
+DensityGrid density_grid(Range x, Range y, int nx, int ny) {
   DensityGrid grid;
   grid.x = x;
   grid.y = y;
   grid.nx = std::max(nx, 0);
   grid.ny = std::max(ny, 0);
   grid.counts.assign(static_cast<size_t>(grid.nx) * static_cast<size_t>(grid.ny), 0);
-  const size_t n = std::min(xs.size(), ys.size());
-  for (size_t k = 0; k < n; ++k) {
-    if (!std::isfinite(xs[k]) || !std::isfinite(ys[k])) {
-      ++grid.not_finite;
-      continue;
-    }
-    const int i = bin_of(xs[k], x.low, x.high, grid.nx);
-    const int j = bin_of(ys[k], y.low, y.high, grid.ny);
-    if (i < 0 || j < 0)
-      ++grid.outside;
-    else
-      ++grid.counts[static_cast<size_t>(j) * grid.nx + i];
+  return grid;
+}
+
+void DensityGrid::add(double x_value, double y_value) {
+  if (!std::isfinite(x_value) || !std::isfinite(y_value)) {
+    ++not_finite;
+    return;
   }
+  const int i = bin_of(x_value, x.low, x.high, nx);
+  const int j = bin_of(y_value, y.low, y.high, ny);
+  if (i < 0 || j < 0)
+    ++outside;
+  else
+    ++counts[static_cast<size_t>(j) * nx + i];
+}
+
+DensityGrid density_grid(const std::vector<double>& xs, const std::vector<double>& ys, Range x, Range y, int nx,
+                         int ny) {
+  DensityGrid grid = density_grid(x, y, nx, ny);
+  const size_t n = std::min(xs.size(), ys.size());
+  for (size_t k = 0; k < n; ++k) grid.add(xs[k], ys[k]);
   return grid;
 }
 

@@ -1,6 +1,10 @@
 // Figures as SVG text: round axis ticks, equal-width bins, colour scales and a plot frame; no molecule.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +48,10 @@ struct Histogram {
   std::vector<long> counts;
   long outside = 0;     // finite values beyond [low, high]
   long not_finite = 0;  // NaN and infinities
+  void add(double value);
 };
+// Empty bins, then filled by add: for values read where they are kept, without a copy.
+Histogram histogram(double low, double high, int count);
 Histogram histogram(const std::vector<double>& values, double low, double high, int count);
 
 // Counts of points on an nx × ny grid of equal bins; bin (i, j) is x bin i, y bin j.
@@ -54,7 +61,9 @@ struct DensityGrid {
   std::vector<long> counts;  // j·nx + i
   long outside = 0, not_finite = 0;
   long at(int i, int j) const { return counts[static_cast<size_t>(j) * nx + i]; }
+  void add(double x_value, double y_value);
 };
+DensityGrid density_grid(Range x, Range y, int nx, int ny);
 DensityGrid density_grid(const std::vector<double>& xs, const std::vector<double>& ys, Range x, Range y, int nx,
                          int ny);
 
@@ -130,6 +139,57 @@ std::string href(const std::string& path);
 // The median of the finite values (the mean of the middle two for an even count), NaN when
 // there is none.
 double median(std::vector<double> values);
+
+// Doubles as unsigned integers in the same order: −inf < … < −0 < +0 < … < +inf.
+inline uint64_t order_key(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+inline double from_order_key(uint64_t key) {
+  const uint64_t bits = (key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// What median gives for the values value(0) … value(count − 1), without a copy of them: each
+// middle value found by halving the range of the keys, a pass over the values per halving, so
+// that the figures of a large run need no array beside the run's own.
+template <class Value>
+double median_of(size_t count, Value value) {
+  size_t finite = 0;
+  uint64_t lowest = ~uint64_t{0}, highest = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const double x = value(k);
+    if (!std::isfinite(x)) continue;
+    ++finite;
+    lowest = std::min(lowest, order_key(x));
+    highest = std::max(highest, order_key(x));
+  }
+  if (finite == 0) return std::nan("");
+  // The finite value of rank r from 0: the least key with more than r values at or below it.
+  auto of_rank = [&](size_t r) {
+    uint64_t low = lowest, high = highest;
+    while (low < high) {
+      const uint64_t middle = low + (high - low) / 2;
+      size_t at_or_below = 0;
+      for (size_t k = 0; k < count; ++k) {
+        const double x = value(k);
+        if (std::isfinite(x) && order_key(x) <= middle) ++at_or_below;
+      }
+      if (at_or_below > r)
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    return from_order_key(low);
+  };
+  const size_t middle = finite / 2;
+  const double upper = of_rank(middle);
+  if (finite % 2 == 1) return upper;
+  return (of_rank(middle - 1) + upper) / 2;
+}
 // The largest (smallest) finite value, or `otherwise` when there is none.
 double finite_max(const std::vector<double>& values, double otherwise);
 double finite_min(const std::vector<double>& values, double otherwise);
