@@ -143,6 +143,15 @@ class AcceptedPoses {
     std::vector<int> chosen;
     if (options_.cluster_given) {
       result_.clusters = cluster_poses(run_, accepted_, moments_, options_.cluster_radius);
+      if (options_.distance_given && !options_.report_given) {
+        // Restraints decided the run and no report shows every pose: z-tor and z-off of the
+        // centres alone, the only ones the clusters log holds.
+        for (const PoseCluster& cluster : result_.clusters) {
+          PoseMeasures& measures = result_.poses[static_cast<size_t>(cluster.centre)];
+          measures.z_tor = pose_z_tilt(run_, cluster.centre);
+          measures.z_off = pose_z_off(run_, cluster.centre);
+        }
+      }
       write_clusters_log(result_.clusters);
       cluster_count_ = static_cast<int>(result_.clusters.size());
       for (const PoseCluster& cluster : result_.clusters) chosen.push_back(cluster.centre);
@@ -398,8 +407,9 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
   read_distance_constraints(options.distance_file, list, target, ligand, target_file, ligand_file);
   const size_t count = list.constraints.size();
   result.distances.assign(static_cast<size_t>(run.pose_count) * count, NAN);
-  // z-tor and z-off only for a run that shows them: the clusters log and the report.
-  const bool geometry_shown = options.cluster_given || options.report_given;
+  // z-tor and z-off of every pose only for the report's figures (the clusters log shows those
+  // of the centres, worked out once the clusters are known).
+  const bool geometry_shown = options.report_given;
   std::vector<float> limits;
   for (const DistanceConstraint& constraint : list.constraints) limits.push_back(constraint.max_distance);
   LogLine line;
