@@ -440,4 +440,177 @@ TEST(TriageRuns, ClustersOfAFiveLineRunAgainstTheDockingProgramsPoses) {
   }
 }
 
+namespace {
+
+// The rows of class `cls` of a report page's tables, each as the texts of its cells, tags
+// dropped; and the attributes of each row's opening tag.
+struct PageRow {
+  std::string tag;
+  std::vector<std::string> cells;
+};
+std::vector<PageRow> page_rows(const std::string& page, const std::string& cls) {
+  std::vector<PageRow> rows;
+  const std::string start = "<tr class=\"" + cls + "\"";
+  for (size_t at = page.find(start); at != std::string::npos; at = page.find(start, at + 1)) {
+    const size_t end = page.find("</tr>", at);
+    const std::string row = page.substr(at, end - at);
+    PageRow r;
+    r.tag = row.substr(0, row.find('>') + 1);
+    for (size_t cell = row.find("<td>"); cell != std::string::npos; cell = row.find("<td>", cell + 1)) {
+      const std::string html = row.substr(cell + 4, row.find("</td>", cell) - cell - 4);
+      std::string text;
+      bool in_tag = false;
+      for (char c : html) {
+        if (c == '<') in_tag = true;
+        if (!in_tag) text += c;
+        if (c == '>') in_tag = false;
+      }
+      r.cells.push_back(text);
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::string attribute(const std::string& tag, const std::string& name) {
+  const size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  const size_t from = at + name.size() + 3;
+  return tag.substr(from, tag.find('"', from) - from);
+}
+
+// The number a page tile shows, its thousands separators dropped.
+long tile(const std::string& page, const std::string& id) {
+  const std::string start = "<b id=\"" + id + "\">";
+  const size_t at = page.find(start);
+  if (at == std::string::npos) return -1;
+  std::string digits;
+  for (size_t k = at + start.size(); k < page.size() && page[k] != '<'; ++k)
+    if (page[k] != ',') digits += page[k];
+  return std::stol(digits);
+}
+
+// Every logged line of both logs by pose number: the words after the name and the pose.
+std::map<int, std::vector<std::string>> logged_poses(const fs::path& folder, const std::string& base) {
+  std::map<int, std::vector<std::string>> poses;
+  for (const char* log : {"-acce.log", "-reje.log"})
+    for (const auto& w : log_rows(folder / (base + log))) poses[std::stoi(w[1])] = {w.begin() + 2, w.end()};
+  return poses;
+}
+
+}  // namespace
+
+// The 1KXQ run with --report: what the page shows of each pose and each cluster is what the
+// logs and the clusters log hold for them, to the digit; under -d, the page's counts of broken
+// restraints and their medians are those of the distances the logs hold.
+TEST(TriageRuns, LogsClustersLogAndReportShowTheSameNumbers) {
+  const fs::path data = fs::path(RUVO_TEST_DATA) / "zdock-1kxq";
+  const std::string out = (data / "1KXQ.zd3.0.2.fg.fixed.out").string();
+  const std::string receptor = (data / "1KXQ_r_u.pdb.ms").string(), ligand = (data / "1KXQ_l_u.pdb.ms").string();
+  const std::vector<std::string> inputs = {"-z", out, "-t", receptor, "-l", ligand, "--top", "3", "--report", "page.html"};
+  auto with = [&inputs](std::vector<std::string> more) {
+    more.insert(more.begin(), inputs.begin(), inputs.end());
+    return more;
+  };
+
+  {
+    SCOPED_TRACE("-z --cluster");
+    const fs::path folder = named_folder("same_numbers_z");
+    const RunOutcome o = run_ruvo(folder, with({"--cluster", "4", "-s", "k"}));
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto logged = logged_poses(folder, "k");
+    ASSERT_EQ(logged.size(), 54000u);
+    const std::vector<LoggedCluster> clusters = read_clusters_log(folder / "k-clusters.log");
+    const std::string page = read_file((folder / "page.html").string());
+    const std::vector<PageRow> rows = page_rows(page, "cluster");
+    ASSERT_EQ(clusters.size(), 93u);
+    ASSERT_EQ(rows.size(), clusters.size());
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      const LoggedCluster& c = clusters[k];
+      SCOPED_TRACE(c.centre);
+      // Rank, size, centre, score, z-tor, z-off.
+      ASSERT_EQ(rows[k].cells.size(), 7u);
+      EXPECT_EQ(std::vector<std::string>(rows[k].cells.begin(), rows[k].cells.begin() + 6),
+                std::vector<std::string>({std::to_string(k + 1), std::to_string(c.size), std::to_string(c.centre),
+                                          c.score, c.z_tor, c.z_off}));
+      EXPECT_EQ(logged.at(c.centre), std::vector<std::string>({c.score, c.z_tor, c.z_off}));
+    }
+    EXPECT_EQ(tile(page, "poses-accepted"), long(log_rows(folder / "k-acce.log").size()));
+    EXPECT_EQ(tile(page, "clusters-count"), 93);
+  }
+  {
+    SCOPED_TRACE("-z, the best poses");
+    const fs::path folder = named_folder("same_numbers_best");
+    const RunOutcome o = run_ruvo(folder, with({"-s", "b"}));
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto logged = logged_poses(folder, "b");
+    const std::vector<PageRow> rows = page_rows(read_file((folder / "page.html").string()), "pose");
+    ASSERT_EQ(rows.size(), 10u);
+    for (const PageRow& row : rows) {
+      ASSERT_EQ(row.cells.size(), 6u);
+      // Rank, pose, score, z-tor, z-off.
+      EXPECT_EQ(logged.at(std::stoi(row.cells[1])), std::vector<std::string>(row.cells.begin() + 2, row.cells.end() - 1))
+          << row.cells[1];
+    }
+  }
+  {
+    SCOPED_TRACE("-d --cluster");
+    const fs::path folder = named_folder("same_numbers_d");
+    const float limits[] = {20, 25};
+    write_fixture("same_numbers_d/restraints.txt", "/*/195/CA:/*/100/CA:20\n/*/300/CA:/*/50/CA:25\n");
+    const RunOutcome o = run_ruvo(folder, with({"-d", "restraints.txt", "--cluster", "4", "-s", "d"}));
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto logged = logged_poses(folder, "d");
+    ASSERT_EQ(logged.size(), 54000u);
+    const std::string page = read_file((folder / "page.html").string());
+    const std::vector<PageRow> rows = page_rows(page, "restraint");
+    ASSERT_EQ(rows.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k + 1);
+      // The logs hold three decimals: a distance that close to the limit may fall either way.
+      long broken = 0, either_way = 0;
+      std::vector<double> distances;
+      for (const auto& [pose, words] : logged) {
+        ASSERT_EQ(words.size(), 3u) << pose;
+        const double d = std::stod(words[1 + k]);
+        distances.push_back(d);
+        if (std::fabs(d - limits[k]) <= 0.0005)
+          ++either_way;
+        else if (d > limits[k])
+          ++broken;
+      }
+      const long fails = std::stol(attribute(rows[k].tag, "data-fails"));
+      EXPECT_GE(fails, broken);
+      EXPECT_LE(fails, broken + either_way);
+      EXPECT_LT(either_way, 20);
+      std::sort(distances.begin(), distances.end());
+      const double median = (distances[26999] + distances[27000]) / 2;
+      ASSERT_EQ(rows[k].cells.size(), 7u);
+      EXPECT_NEAR(std::stod(rows[k].cells[4]), median, 0.0016);
+    }
+    // Accepted poses are those that keep both restraints.
+    for (const auto& w : log_rows(folder / "d-acce.log")) {
+      EXPECT_LT(std::stod(w[3]), limits[0] + 0.0005) << w[1];
+      EXPECT_LT(std::stod(w[4]), limits[1] + 0.0005) << w[1];
+    }
+    EXPECT_EQ(tile(page, "poses-accepted"), long(log_rows(folder / "d-acce.log").size()));
+    // Under -d the logs hold no z-tor or z-off: the clusters log and the page agree on the
+    // centres', and both are the pose's own, as a -z run logs them.
+    const std::vector<LoggedCluster> clusters = read_clusters_log(folder / "d-clusters.log");
+    const std::vector<PageRow> cluster_rows = page_rows(page, "cluster");
+    ASSERT_EQ(cluster_rows.size(), clusters.size());
+    const fs::path geometry = named_folder("same_numbers_d_geometry");
+    ASSERT_EQ(run_ruvo(geometry, {"-z", out, "-t", receptor, "-l", ligand, "-a", "4", "-o", "100000", "--top", "1", "-s", "g"}).status, 0);
+    const auto by_geometry = logged_poses(geometry, "g");
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      SCOPED_TRACE(clusters[k].centre);
+      EXPECT_EQ(std::vector<std::string>(cluster_rows[k].cells.begin() + 2, cluster_rows[k].cells.begin() + 6),
+                std::vector<std::string>({std::to_string(clusters[k].centre), clusters[k].score, clusters[k].z_tor,
+                                          clusters[k].z_off}));
+      EXPECT_EQ(by_geometry.at(clusters[k].centre), std::vector<std::string>({clusters[k].score, clusters[k].z_tor,
+                                                                                clusters[k].z_off}));
+    }
+  }
+}
+
 }  // namespace ruvo
