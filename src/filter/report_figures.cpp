@@ -297,9 +297,9 @@ std::string score_figure(const View& v) {
     });
     std::string text = std::string(name) + " (" + thousands(long(total)) + ")";
     if (std::isfinite(m)) {
-      out +=
-          svg_line(plot.x(m), plot.top(), plot.x(m), plot.bottom(),
-                   std::string(" class=\"median\" stroke=\"") + colour + "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
+      out += svg_line(plot.x(m), plot.top(), plot.x(m), plot.bottom(),
+                      std::string(" class=\"median\" stroke=\"") + colour +
+                          "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
       text += ", median " + format_fixed(m, 1);
     }
     legend.push_back({LegendItem::box, colour, text});
@@ -345,10 +345,12 @@ std::string restraint_figure(const View& v, size_t k, long fails, long fails_alo
     const double x0 = plot.x(b * bin), x1 = plot.x((b + 1) * bin);
     if (hk.counts[b] > 0)
       body += svg_rect(x0, plot.y(0), x1, plot.y(double(hk.counts[b])),
-                       " fill=\"" + std::string(accepted_colour) + "\" data-n=\"" + std::to_string(hk.counts[b]) + "\"");
+                       " fill=\"" + std::string(accepted_colour) + "\" data-n=\"" + std::to_string(hk.counts[b]) +
+                           "\"");
     if (hb.counts[b] > 0)
       body += svg_rect(x0, plot.y(double(hk.counts[b])), x1, plot.y(double(hk.counts[b] + hb.counts[b])),
-                       " fill=\"" + std::string(rejected_colour) + "\" data-n=\"" + std::to_string(hb.counts[b]) + "\"");
+                       " fill=\"" + std::string(rejected_colour) + "\" data-n=\"" + std::to_string(hb.counts[b]) +
+                           "\"");
   }
   body += "</g>";
   if (std::isfinite(limit) && limit >= 0 && limit <= x.high) {

@@ -283,10 +283,10 @@ std::string page(const View& v, const std::string& report_path) {
   auto tile = [](const char* cls, const char* id, const std::string& value, const std::string& name) {
     return std::string("<div class=\"tile ") + cls + "\"><b id=\"" + id + "\">" + value + "</b>" + name + "</div>";
   };
-  out +=
-      "<section class=\"tiles\">" + tile("", "poses-read", thousands(n), "poses read") +
-      tile("accepted", "poses-accepted", thousands(v.accepted_count()), "accepted (" + share(v.accepted_count(), n) + ")") +
-      tile("rejected", "poses-rejected", thousands(n - v.accepted_count()), "rejected");
+  const long accepted = v.accepted_count();
+  out += "<section class=\"tiles\">" + tile("", "poses-read", thousands(n), "poses read") +
+         tile("accepted", "poses-accepted", thousands(accepted), "accepted (" + share(accepted, n) + ")") +
+         tile("rejected", "poses-rejected", thousands(n - accepted), "rejected");
   if (o.cluster_given) out += tile("", "clusters-count", thousands(long(v.clusters.size())), "clusters");
   out += tile("", "pose-files", thousands(long(v.written.size())), "pose files written") + "</section>\n";
   out += "<section id=\"figures\"><h2>Figures</h2>\n<div class=\"grid\">\n" + pose_maps(v) + score_figure(v) +

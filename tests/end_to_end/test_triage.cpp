@@ -507,7 +507,8 @@ TEST(TriageRuns, LogsClustersLogAndReportShowTheSameNumbers) {
   const fs::path data = fs::path(RUVO_TEST_DATA) / "zdock-1kxq";
   const std::string out = (data / "1KXQ.zd3.0.2.fg.fixed.out").string();
   const std::string receptor = (data / "1KXQ_r_u.pdb.ms").string(), ligand = (data / "1KXQ_l_u.pdb.ms").string();
-  const std::vector<std::string> inputs = {"-z", out, "-t", receptor, "-l", ligand, "--top", "3", "--report", "page.html"};
+  const std::vector<std::string> inputs = {"-z", out, "-t", receptor, "-l", ligand,
+                                           "--top", "3", "--report", "page.html"};
   auto with = [&inputs](std::vector<std::string> more) {
     more.insert(more.begin(), inputs.begin(), inputs.end());
     return more;
@@ -549,8 +550,8 @@ TEST(TriageRuns, LogsClustersLogAndReportShowTheSameNumbers) {
     for (const PageRow& row : rows) {
       ASSERT_EQ(row.cells.size(), 6u);
       // Rank, pose, score, z-tor, z-off.
-      EXPECT_EQ(logged.at(std::stoi(row.cells[1])), std::vector<std::string>(row.cells.begin() + 2, row.cells.end() - 1))
-          << row.cells[1];
+      const std::vector<std::string> shown(row.cells.begin() + 2, row.cells.end() - 1);
+      EXPECT_EQ(logged.at(std::stoi(row.cells[1])), shown) << row.cells[1];
     }
   }
   {
@@ -600,7 +601,10 @@ TEST(TriageRuns, LogsClustersLogAndReportShowTheSameNumbers) {
     const std::vector<PageRow> cluster_rows = page_rows(page, "cluster");
     ASSERT_EQ(cluster_rows.size(), clusters.size());
     const fs::path geometry = named_folder("same_numbers_d_geometry");
-    ASSERT_EQ(run_ruvo(geometry, {"-z", out, "-t", receptor, "-l", ligand, "-a", "4", "-o", "100000", "--top", "1", "-s", "g"}).status, 0);
+    // Every pose accepted, so that the accepted log holds them all.
+    const RunOutcome g =
+        run_ruvo(geometry, {"-z", out, "-t", receptor, "-l", ligand, "-a", "4", "-o", "100000", "--top", "1", "-s", "g"});
+    ASSERT_EQ(g.status, 0) << g.err;
     const auto by_geometry = logged_poses(geometry, "g");
     for (size_t k = 0; k < clusters.size(); ++k) {
       SCOPED_TRACE(clusters[k].centre);
