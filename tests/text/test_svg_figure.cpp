@@ -1,6 +1,7 @@
 // The figure builders of the run report: round steps and ticks, ranges, bins, colour scales, text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -144,6 +145,59 @@ TEST(Binning, DensityGridCountsEachPointOnce) {
   EXPECT_EQ(grid.not_finite, 2);  // x = NaN and y = inf
   // Unequal lengths: the points that have both coordinates.
   EXPECT_EQ(density_grid({0.5, 0.5, 0.5}, {0.5}, {0, 1}, {0, 1}, 1, 1).at(0, 0), 1);
+}
+
+// The median written plainly: the finite values sorted, the middle one or the mean of two.
+double sorted_median(std::vector<double> values) {
+  std::vector<double> finite;
+  for (double x : values)
+    if (std::isfinite(x)) finite.push_back(x);
+  if (finite.empty()) return nan;
+  std::sort(finite.begin(), finite.end());
+  const size_t m = finite.size() / 2;
+  return finite.size() % 2 == 1 ? finite[m] : (finite[m - 1] + finite[m]) / 2;
+}
+
+// median_of finds the middle values by counting, with no copy: against the sort, and against
+// median, on odd and even counts, ties, signs, values a bit apart, and what is not finite.
+TEST(Median, ByCountingAsBySorting) {
+  const std::vector<std::vector<double>> cases = {
+      {},
+      {nan, inf, -inf},
+      {3},
+      {2, 1},
+      {5, -1, 3, 3, 3, 0},
+      {-2.5, -1e-300, 1e-300, 7, nan, 4},
+      {1, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 1},
+      {-0.0, 0.0, -0.0},
+      {1e308, -1e308, 1e308, inf},
+      {20.001, 19.999, 20.0, 17.32, 25.5, 20.0005, 18, 22},
+  };
+  for (const auto& values : cases) {
+    SCOPED_TRACE(testing::PrintToString(values));
+    const double by_counting = median_of(values.size(), [&values](size_t k) { return values[k]; });
+    const double expected = sorted_median(values);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(by_counting));
+      EXPECT_TRUE(std::isnan(median(values)));
+    } else {
+      EXPECT_EQ(by_counting, expected);
+      EXPECT_EQ(median(values), expected);
+    }
+  }
+  // 10,001 values of a scrambled order: the middle one is 5000.
+  std::vector<double> many;
+  for (int k = 0; k <= 10000; ++k) many.push_back(double((k * 7919) % 10001));
+  EXPECT_EQ(median_of(many.size(), [&many](size_t k) { return many[k]; }), 5000);
+}
+
+TEST(Median, OrderKeysKeepTheOrderOfDoubles) {
+  const double ordered[] = {-inf, -1e308, -1, -1e-310, -0.0, 0.0, 1e-310, 1, 1e308, inf};
+  for (size_t k = 0; k + 1 < std::size(ordered); ++k) {
+    EXPECT_LT(order_key(ordered[k]), order_key(ordered[k + 1])) << ordered[k];
+    EXPECT_EQ(std::signbit(from_order_key(order_key(ordered[k]))), std::signbit(ordered[k]));
+    EXPECT_EQ(from_order_key(order_key(ordered[k])), ordered[k]);
+  }
 }
 
 TEST(ColourScale, SequentialLightnessRisesEvenlyAndClamps) {
