@@ -114,7 +114,6 @@ class AcceptedPoses {
   void decided(int pose, bool accept, const LogLine& line) {
     logs_->of(accept).add(pose, line.data(), line.size());
     if (accept) {
-      ++accepted_count_;
       ++result_.accepted_count;
       if (deferred_)
         accepted_.push_back(pose);
@@ -171,8 +170,9 @@ class AcceptedPoses {
   // For the summary line: "498 accepted, 53502 rejected, 94 clusters; 94 pose files written
   // as base-<pose>.pdb".
   std::string summary(int pose_count) const {
-    std::string text = format_message("%d poses read, %d accepted, %d rejected", pose_count, accepted_count_,
-                                      pose_count - accepted_count_);
+    const int accepted = static_cast<int>(result_.accepted_count);
+    std::string text =
+        format_message("%d poses read, %d accepted, %d rejected", pose_count, accepted, pose_count - accepted);
     if (options_.cluster_given) text += format_message(", %d clusters", cluster_count_);
     text += format_message("; %d %s written as %s-<pose>.pdb", files_written_,
                            files_written_ == 1 ? "pose file" : "pose files", options_.output_basename);
@@ -338,7 +338,7 @@ class AcceptedPoses {
   const PoseFileTemplate file_template_;
   PointMoments moments_;
   std::vector<int> accepted_;
-  int accepted_count_ = 0, cluster_count_ = 0, files_written_ = 0;
+  int cluster_count_ = 0, files_written_ = 0;
   bool failed_ = false, one_at_a_time_ = false;
   std::optional<RunLogs> logs_;
   std::vector<PoseWriter> writers_;  // one per worker, each touched by its worker alone

@@ -1,15 +1,14 @@
-// The run report's collector: what the run hands it as it goes, and the page and the script
-// written whole at its end.
+// The run report: its files opened at the start of the run, and at its end the view of what the
+// run found (the restraints named, the pose files ranked) from which the page and the script
+// are written whole.
 #include "filter/run_report.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "base/fatal.hpp"
-#include "docking/pose.hpp"
 #include "filter/report_view.hpp"
 
 namespace ruvo {
