@@ -67,8 +67,8 @@ constexpr size_t held_log_bytes = size_t(1) << 20;
 class AcceptedPoses {
  public:
   AcceptedPoses(const RunOptions& options, const DockingRun& run, const Molecule& ligand, const Molecule& receptor,
-                RunReport& report)
-      : options_(options), run_(run), ligand_(ligand), report_(report), unmoved_(ligand.coords),
+                RunReport& report, Progress& progress)
+      : options_(options), run_(run), ligand_(ligand), report_(report), progress_(progress), unmoved_(ligand.coords),
         deferred_(options.cluster_given || options.top_given),
         renaming_(options.complex_given ? ligand_chain_renaming(receptor, ligand) : ChainRenaming{}),
         file_template_(pose_file_template(options, ligand, receptor, renaming_)),
@@ -292,7 +292,9 @@ class AcceptedPoses {
   // A file named: no pose up to it can stop the run any more, so its lines need no place.
   void named(const PoseFileTask& task) {
     if (logs_) logs_->forget_written();
-    ++files_written_;
+    // So many files are seldom wanted: said once, at the first file past the thousandth.
+    if (++files_written_ == 1001 && !options_.top_given)
+      progress_.note("more than 1000 pose files; --top N writes only the N best");
     report_.written(task.pose, task.file->path());
   }
 
@@ -320,6 +322,7 @@ class AcceptedPoses {
   const DockingRun& run_;
   const Molecule& ligand_;
   RunReport& report_;
+  Progress& progress_;
   const CoordinateBlock unmoved_;  // every pose starts from the ligand as read
   const bool deferred_;
   const ChainRenaming renaming_;
@@ -465,7 +468,7 @@ void run_docking_filter(const RunOptions& options) {
   refuse_inputs_as_outputs(options, run, ligand_file, target_file);
   RunReport report(options, start);
   Progress progress("pose", run.pose_count);
-  AcceptedPoses poses(options, run, ligand, target, report);
+  AcceptedPoses poses(options, run, ligand, target, report, progress);
   RunLogs& logs = poses.open_logs();
   if (options.distance_given)
     run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, logs, progress, report);
