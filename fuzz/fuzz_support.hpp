@@ -71,12 +71,14 @@ inline void silence_stdout() {
 }
 
 // A fatal stop is a normal outcome, but it must be one main can print: a documented status
-// and a message that ends its line.
+// and a message that ends its line (or none, for the usage stop, which printed the usage itself).
 inline void check_fatal(const FatalError& e) {
   const bool known_status = e.status == exit_ok || e.status == exit_bad_command_line ||
                             e.status == exit_bad_constraint || e.status == exit_bad_input;
   const std::string message = e.what();
-  if (!known_status || message.empty() || message.back() != '\n' || (e.stream != stdout && e.stream != stderr)) {
+  const bool whole_line = !message.empty() && message.back() == '\n';
+  const bool printed_stop = message.empty() && e.status == exit_ok && e.stream == stdout;
+  if (!known_status || !(whole_line || printed_stop) || (e.stream != stdout && e.stream != stderr)) {
     std::fprintf(report_stream, "unexpected fatal stop: status %d, message \"%s\"\n", e.status, message.c_str());
     std::abort();
   }

@@ -1,8 +1,13 @@
 // run: parse the command line, then hand the settings to exactly one run.
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/cli.hpp"
 #include "base/fatal.hpp"
+#include "cli/guard_rails.hpp"
 #include "filter/docking_filter.hpp"
 #include "filter/pose_export.hpp"
 #include "filter/structure_list.hpp"
@@ -10,10 +15,24 @@
 
 namespace ruvo {
 
+namespace {
+
+void put_lines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
   if (argc <= 1) usage_exit(0);
+  // The guard rails speak to a person only: a script's standard error gets not a byte more.
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  // Ahead of getopt's own complaint about the word, when it has one.
+  if (terminal) put_lines(misspelled_long_options(argc, argv));
   RunOptions options;
-  parse_options(argc, argv, options);
+  std::vector<const OptionRow*> met;
+  parse_options(argc, argv, options, &met);
+  if (terminal) put_lines(option_warnings(options, met));
   // The export goes ahead of every mode: -x with -z exports and does not filter.
   if (options.export_given) {
     export_pose_coordinates(options);

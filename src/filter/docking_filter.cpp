@@ -69,8 +69,8 @@ constexpr size_t held_log_bytes = size_t(1) << 20;
 class AcceptedPoses {
  public:
   AcceptedPoses(const RunOptions& options, const DockingRun& run, const Molecule& ligand, const Molecule& receptor,
-                RunResult& result)
-      : options_(options), run_(run), ligand_(ligand), result_(result), unmoved_(ligand.coords),
+                RunResult& result, Progress& progress)
+      : options_(options), run_(run), ligand_(ligand), result_(result), progress_(progress), unmoved_(ligand.coords),
         deferred_(options.cluster_given || options.top_given),
         renaming_(options.complex_given ? ligand_chain_renaming(receptor, ligand) : ChainRenaming{}),
         file_template_(pose_file_template(options, ligand, receptor, renaming_)),
@@ -303,7 +303,9 @@ class AcceptedPoses {
   // A file named: no pose up to it can stop the run any more, so its lines need no place.
   void named(const PoseFileTask& task) {
     if (logs_) logs_->forget_written();
-    ++files_written_;
+    // So many files are seldom wanted: said once, at the first file past the thousandth.
+    if (++files_written_ == 1001 && !options_.top_given)
+      progress_.note("more than 1000 pose files; --top N writes only the N best");
     result_.written.push_back(task.pose);
   }
 
@@ -332,6 +334,7 @@ class AcceptedPoses {
   const DockingRun& run_;
   const Molecule& ligand_;
   RunResult& result_;  // the clusters and the pose files written go into it
+  Progress& progress_;
   const CoordinateBlock unmoved_;  // every pose starts from the ligand as read
   const bool deferred_;
   const ChainRenaming renaming_;
@@ -491,7 +494,7 @@ void run_docking_filter(const RunOptions& options) {
   Progress progress("pose", run.pose_count);
   RunResult result;
   result.poses.resize(static_cast<size_t>(run.pose_count));
-  AcceptedPoses poses(options, run, ligand, target, result);
+  AcceptedPoses poses(options, run, ligand, target, result, progress);
   RunLogs& logs = poses.open_logs();
   if (options.distance_given)
     run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, logs, progress, result);

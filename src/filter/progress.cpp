@@ -34,6 +34,12 @@ void Progress::clear() {
   shown_ = false;
 }
 
+void Progress::note(const char* text) {
+  if (!terminal_) return;
+  clear();
+  std::fprintf(stderr, "ruvo: %s\n", text);
+}
+
 void Progress::summary(const std::string& text) {
   if (!terminal_) return;
   clear();

@@ -19,6 +19,8 @@ class Progress {
   void at(long done) {
     if (terminal_) draw(done);
   }
+  // A line of its own, "ruvo: " + text, above the progress line.
+  void note(const char* text);
   // The run's last line, in place of the progress line: "ruvo: " + text + " (S.S s)".
   void summary(const std::string& text);
   double seconds() const;
