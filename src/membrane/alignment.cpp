@@ -201,7 +201,8 @@ void run_membrane_alignment_steps(const RunOptions& options, Molecule& molecule)
   const int file_threads = (threads + 1) / 2;
   struct Task {};
   // With no thread beside, a failed testpread stops the run here, before the fit.
-  OrderedWork<Task> testpread(beside, 1, [&](Task&, int) { write_pdb(structure_as_read_file, molecule, file_threads); });
+  OrderedWork<Task> testpread(beside, 1,
+                              [&](Task&, int) { write_pdb(structure_as_read_file, molecule, file_threads); });
   testpread.start();
 
   // Until testpread is written, the molecule's coords and hierarchy are its source: the fit

@@ -293,7 +293,9 @@ void put_pdb_records(WholeFile& file, const Molecule& molecule, const Coordinate
   work.feed(
       static_cast<long>(runs.size()),
       [&runs](RecordRunTask& task, long index) { task.run = runs[static_cast<size_t>(index)]; },
-      [&file](const RecordRunTask& task, long) { write_checked(file.get(), file.path(), task.bytes.data(), task.bytes.size()); });
+      [&file](const RecordRunTask& task, long) {
+        write_checked(file.get(), file.path(), task.bytes.data(), task.bytes.size());
+      });
 }
 
 ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& ligand) {
