@@ -31,6 +31,10 @@ namespace ruvo {
 //
 // With no worker the caller's thread runs each task in start() (failures simply propagate)
 // and the window is one task: one thread does everything in order, as it always did.
+//
+// Most callers have a known number of tasks and run them through feed(); one that starts tasks
+// as it goes (the pose files of -z, started only as poses are accepted) drives next, start and
+// take itself.
 template <class Task>
 class OrderedWork {
  public:
@@ -98,6 +102,24 @@ class OrderedWork {
     }
     ++taken_;
     return s.task;
+  }
+
+  // Tasks 0 .. count-1 of a batch: fill(task, index) readies each slot before its task starts,
+  // and use(task, index) gets each task back in index order once it is done, the window kept
+  // full in between. Every task of the pool's earlier batches must have been taken. A failure
+  // rethrown by take() leaves the batch there; the tasks started after it and not begun are
+  // skipped, and the pool is not fed again.
+  template <class Fill, class Use>
+  void feed(long count, Fill&& fill, Use&& use) {
+    const long first = started_, end = started_ + count;
+    while (taken_ < end) {
+      while (started_ < end && !full()) {
+        fill(next(), started_ - first);
+        start();
+      }
+      const long index = taken_ - first;
+      use(take(), index);
+    }
   }
 
   // The oldest task not yet taken, as it stands: the one whose failure take() just rethrew.
@@ -194,18 +216,16 @@ class OrderedWork {
 // rethrown. With no worker the caller's thread runs them.
 class JobWorkers {
  public:
+  // A batch's jobs are parts of one piece of work cut to about the same size: with two per
+  // worker, each worker finds its next job waiting when it finishes one.
   explicit JobWorkers(int workers)
       : work_(workers, 2 * workers, [](std::function<void()>& job, int) { job(); }) {}
 
   void run(std::vector<std::function<void()>>& jobs) {
-    size_t started = 0;
-    for (size_t taken = 0; taken < jobs.size(); ++taken) {
-      while (started < jobs.size() && !work_.full()) {
-        work_.next() = std::move(jobs[started++]);
-        work_.start();
-      }
-      work_.take();
-    }
+    work_.feed(
+        static_cast<long>(jobs.size()),
+        [&jobs](std::function<void()>& job, long index) { job = std::move(jobs[static_cast<size_t>(index)]); },
+        [](std::function<void()>&, long) {});
     jobs.clear();
   }
 

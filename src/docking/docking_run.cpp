@@ -129,6 +129,10 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // plain form (a sign, at most 9 digits with a point somewhere, nothing after) is read by hand;
 // any other goes to sscanf of the word alone, which makes of it what fscanf makes of the same
 // characters (a number never runs on over white space), and the scan goes on where it stopped.
+// Against fscanf alone it saves about 30 ms of every 54,000-pose run, a third to a half of a
+// whole -z run on them: 74 against 101 ms on one thread and 57 against 87 ms on 15 (the 1KXQ
+// run of tests/data, writing its 498 pose files), 29 against 61 ms with --cluster 4 --top 5;
+// medians of 15 paired runs.
 class RecordScanner {
  public:
   explicit RecordScanner(std::FILE* file) : file_(file), bytes_(block_size) {}

@@ -345,7 +345,9 @@ class AcceptedPoses {
   bool failed_ = false, one_at_a_time_ = false;
   std::optional<RunLogs> logs_;
   std::vector<PoseWriter> writers_;  // one per worker, each touched by its worker alone
-  // Last, so that the workers are joined before anything they use goes.
+  // Last, so that the workers are joined before anything they use goes. Up to four files per
+  // worker wait ahead of their names: accepted poses come in bursts, and the workers stay busy
+  // through the gaps between them.
   OrderedWork<PoseFileTask> work_;
 };
 
@@ -369,20 +371,18 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
   LogLine line;
   const int blocks = (run.pose_count + geometry_block_poses - 1) / geometry_block_poses;
   const int workers = options.thread_count > 1 ? std::min({options.thread_count - 1, geometry_workers, blocks}) : 0;
+  // Blocks take the same time each: two per worker keep a worker's next block waiting.
   OrderedWork<PoseGeometryBlock> geometry(workers, 2 * workers, [&run](PoseGeometryBlock& block, int) {
     for (int k = 0; k < block.count; ++k) {
       block.z_tor[k] = pose_z_tilt(run, block.first + k);
       block.z_off[k] = pose_z_off(run, block.first + k);
     }
   });
-  while (geometry.taken() < blocks) {
-    while (geometry.started() < blocks && !geometry.full()) {
-      PoseGeometryBlock& next = geometry.next();
-      next.first = static_cast<int>(geometry.started()) * geometry_block_poses;
-      next.count = std::min(geometry_block_poses, run.pose_count - next.first);
-      geometry.start();
-    }
-    const PoseGeometryBlock& block = geometry.take();
+  auto fill = [&run](PoseGeometryBlock& block, long index) {
+    block.first = static_cast<int>(index) * geometry_block_poses;
+    block.count = std::min(geometry_block_poses, run.pose_count - block.first);
+  };
+  geometry.feed(blocks, fill, [&](const PoseGeometryBlock& block, long) {
     for (int k = 0; k < block.count; ++k) {
       const int i = block.first + k;
       stop_if_interrupted();
@@ -397,7 +397,7 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
       put_geometry_pose_line(line, name_column, i + 1, run.scores[i], measures.z_tor, measures.z_off);
       poses.decided(i, accept, line);
     }
-  }
+  });
 }
 
 void run_distance_criterion(const RunOptions& options, const DockingRun& run, const Molecule& ligand,

@@ -1,5 +1,9 @@
 // LogLine: one line of a log built in memory, field by field as the log's printf format would
-// write it, then handed to the stream at once; a run logs tens of thousands of such lines.
+// write it, then handed to the stream at once; a run logs tens of thousands of such lines. Its
+// numbers are written without snprintf, which on the 1KXQ run's 54,000 lines costs about 30 ms,
+// a third or more of the whole -z run: 77 against 108 ms on one thread and 62 against 96 ms on
+// 15 (writing the 498 pose files), 24 against 51 ms with --cluster 4 --top 5; medians of 15
+// paired runs.
 #pragma once
 
 #include <cstdio>

@@ -76,24 +76,19 @@ void write_export(OutputFile& file, const DockingRun& run, const Selection& liga
   OrderedWork<ExportChunk> work(workers, workers + 1, format_chunk);
   // Each chunk goes to the system in one write, not through the stream's own buffer.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  int started = 0;
-  for (int c = 0; c < chunk_count; ++c) {
-    while (started < chunk_count && !work.full()) {
-      ExportChunk& chunk = work.next();
-      chunk.first_pose = started * poses_per_chunk;
-      chunk.end_pose = std::min(run.pose_count, chunk.first_pose + poses_per_chunk);
-      work.start();
-      ++started;
-    }
+  auto fill = [&](ExportChunk& chunk, long index) {
+    chunk.first_pose = static_cast<int>(index) * poses_per_chunk;
+    chunk.end_pose = std::min(run.pose_count, chunk.first_pose + poses_per_chunk);
+  };
+  work.feed(chunk_count, fill, [&](const ExportChunk& chunk, long) {
     // Stopped by a signal: the poses written so far stay, each block whole.
     if (interrupt_signal != 0) {
       file.close();
       stop_if_interrupted();
     }
-    const ExportChunk& chunk = work.take();
     progress.at(chunk.first_pose);
     write_checked(file.get(), file.path(), chunk.bytes.data(), chunk.bytes.size());
-  }
+  });
   file.close();
 }
 

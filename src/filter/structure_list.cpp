@@ -87,25 +87,24 @@ void run_structure_list(const RunOptions& options) {
                                         molecule.atom_count, k + 1, list.constraints[k].ligand_ordinal));
     structure.points = gather_coordinates(model_ordinals, molecule);
   };
+  // A listed structure's read takes as long as its file is large, and the list may mix sizes:
+  // with four structures ahead per worker, one long read holds up the log, not the workers.
   OrderedWork<ListedStructure> work(workers, 4 * workers, read_structure);
   std::vector<float> distances;
   LogLine line;
   Progress progress("structure", structures.count);
-  int started = 0;
-  for (int i = 0; i < structures.count; ++i) {
-    stop_if_interrupted();
-    progress.at(i);
-    while (started < structures.count && !work.full()) {
-      work.next().index = started++;
-      work.start();
-    }
-    const ListedStructure& structure = work.take();
-    const bool accept = measure_constraints(list, target_points, structure.points, distances);
-    line.clear();
-    put_structure_line(line, structures.names[static_cast<size_t>(i)].c_str(), distances);
-    logs.of(accept).add(i, line.data(), line.size());
-    logs.release_beyond(held_list_log_bytes);
-  }
+  work.feed(
+      structures.count, [](ListedStructure& structure, long index) { structure.index = static_cast<int>(index); },
+      [&](const ListedStructure& structure, long index) {
+        stop_if_interrupted();
+        const int i = static_cast<int>(index);
+        progress.at(i);
+        const bool accept = measure_constraints(list, target_points, structure.points, distances);
+        line.clear();
+        put_structure_line(line, structures.names[static_cast<size_t>(i)].c_str(), distances);
+        logs.of(accept).add(i, line.data(), line.size());
+        logs.release_beyond(held_list_log_bytes);
+      });
   logs.close();
 }
 

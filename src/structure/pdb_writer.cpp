@@ -290,15 +290,12 @@ void put_pdb_records(WholeFile& file, const Molecule& molecule, const Coordinate
   // formatting into it: few slots of small runs, enough to keep the writer fed.
   OrderedWork<RecordRunTask> work(workers, workers + 2,
                                   [&](RecordRunTask& task, int) { format_run(molecule, coords, task.run, task.bytes); });
-  size_t started = 0;
-  for (size_t taken = 0; taken < runs.size(); ++taken) {
-    while (started < runs.size() && !work.full()) {
-      work.next().run = runs[started++];
-      work.start();
-    }
-    const RecordRunTask& task = work.take();
-    write_checked(file.get(), file.path(), task.bytes.data(), task.bytes.size());
-  }
+  work.feed(
+      static_cast<long>(runs.size()),
+      [&runs](RecordRunTask& task, long index) { task.run = runs[static_cast<size_t>(index)]; },
+      [&file](const RecordRunTask& task, long) {
+        write_checked(file.get(), file.path(), task.bytes.data(), task.bytes.size());
+      });
 }
 
 ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& ligand) {

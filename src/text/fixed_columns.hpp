@@ -73,7 +73,7 @@ inline bool put_hundredths_columns(char* out, float value) {
 // byte what snprintf writes. The value is rounded to thousandths on its exact binary value, ties
 // to even, in integers: a finite value below 10^15 is m * 2^e with m below 2^53, so m * 1000
 // fits 64 bits and the shift by e rounds it exactly. Larger values, infinities and NaN go to
-// snprintf.
+// snprintf. (What that saves a whole run is stated where the logs use it, filter/log_line.hpp.)
 constexpr int fixed_text_room = 330;  // "%8.3f" of -1.8e308 is 313 characters
 char* put_fixed_8_3(char* out, double value);
 
