@@ -1,4 +1,5 @@
-# Thin wrapper around CMake: `make run` runs the bundled example, `make test` every test.
+# Thin wrapper around CMake: `make run` builds the binary alone and runs the bundled example,
+# `make test` builds and runs every test.
 BUILD_DIR   ?= build/release
 SAN_DIR     ?= build/sanitize
 FUZZ_DIR    ?= build/fuzz
@@ -6,19 +7,22 @@ BENCH_DIR   ?= build/bench
 FUZZ_SECONDS ?= 20
 FUZZ_JOBS   ?= 2
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES    := cmake g++ googletest libgtest-dev libbenchmark-dev liblapack-dev clang libclang-rt-14-dev \
-               python3-gemmi python3-biopython help2man snakemake chromium pymol python3-pil
+# What building and running the binary needs; then what the tests, the fuzz targets, the
+# benchmarks, the man page and the workflow need besides.
+PACKAGES    := cmake g++ liblapack-dev
+TEST_PACKAGES := googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
+               python3-gemmi python3-biopython python3-numpy python3-pil help2man snakemake chromium pymol
 EXAMPLE_OUT := out/example
 
 PREFIX      ?= /usr/local
 
-.PHONY: all run test install unit-tests sanitize-tests fuzz-build fuzz-smoke fuzz bench deps clean
+.PHONY: all run test install unit-tests sanitize-tests fuzz-build fuzz-smoke fuzz bench deps test-deps clean
 
 all: $(BUILD_DIR)/ruvo
 
-# Installs the Debian packages the build needs when run as root; otherwise names the command.
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs the Debian packages named when run as root; otherwise names the command.
+define install_packages
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -30,12 +34,21 @@ deps:
 	    echo "Run: sudo apt-get install -y$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
 
+deps:
+	$(call install_packages,$(PACKAGES))
+
+test-deps: deps
+	$(call install_packages,$(TEST_PACKAGES))
+
+# The first configure builds no test, so it asks for neither GoogleTest nor help2man; a tree
+# that the tests configured since keeps its tests, and `make run` still builds the binary alone.
 $(BUILD_DIR)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 
 $(BUILD_DIR)/ruvo: deps $(BUILD_DIR)/CMakeCache.txt FORCE
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ruvo
 
 run: $(BUILD_DIR)/ruvo
 	@# Clears only what this run writes: the README's other runs work in the same folder.
@@ -49,32 +62,37 @@ run: $(BUILD_DIR)/ruvo
 	 echo "  rejected log:  $(EXAMPLE_OUT)/2nwl-reje.log"; \
 	 echo "  posed ligands: $(EXAMPLE_OUT)/2nwl-<pose>.pdb ($$(ls $(EXAMPLE_OUT) | grep -c '^2nwl-[0-9]*\.pdb$$') files)"
 
-# The binary and its man page under PREFIX: bin/ruvo and share/man/man1/ruvo.1.
+# The binary and its man page under PREFIX: bin/ruvo and share/man/man1/ruvo.1. Configured
+# again first, so that a help2man installed since is found; without it the install says so.
 install: $(BUILD_DIR)/ruvo
+	cmake -S . -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ruvo man
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Every test on a Release build, the same suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a short while on its corpus.
 test: unit-tests sanitize-tests fuzz-smoke
 
-unit-tests: $(BUILD_DIR)/ruvo
+unit-tests: test-deps $(BUILD_DIR)/CMakeCache.txt
+	cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-$(SAN_DIR)/CMakeCache.txt: | deps
+$(SAN_DIR)/CMakeCache.txt: | test-deps
 	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-sanitize-tests: deps $(SAN_DIR)/CMakeCache.txt
+sanitize-tests: test-deps $(SAN_DIR)/CMakeCache.txt
 	cmake --build $(SAN_DIR) -j $(JOBS)
 	cd $(SAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-$(FUZZ_DIR)/CMakeCache.txt: | deps
+$(FUZZ_DIR)/CMakeCache.txt: | test-deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DRUVO_BUILD_FUZZ=ON -DBUILD_TESTING=OFF \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-fuzz-build: deps $(FUZZ_DIR)/CMakeCache.txt
+fuzz-build: test-deps $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 fuzz-smoke: fuzz-build
@@ -84,7 +102,7 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
-bench: deps
+bench: test-deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DRUVO_BUILD_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	cd bench && ./run_benchmarks.sh $(CURDIR)/$(BENCH_DIR)

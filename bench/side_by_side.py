@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """The side-by-side table of bench/README.md: Ruvo, the write floor and the peers of
-../shared/bench on the inputs of its generator, each the median of several hyperfine runs.
+../shared/bench on the inputs of its generator, each the median of several timed runs with
+their range, and the machine's load average as each job started and as the script ended.
 
 Usage: side_by_side.py RUVO SCRATCH [--before OLD_RUVO] [--bench-build DIR] [--shared DIR]
                        [--runs N] [--peer-runs N]
 
 SCRATCH needs about 7 GB free. Every run starts after a sync, with its outputs removed; the
 floor of a run is ../shared/bench/wfloor on the files that run wrote (one open, write and close
-per file). A peer whose Python module is missing is left out. Needs hyperfine, gcc and
-Debian's python3-gemmi, python3-biopython and python3-numpy (called as /usr/bin/python3).
+per file). A peer whose Python module is missing is left out. Needs gcc and Debian's
+python3-gemmi, python3-biopython and python3-numpy (called as /usr/bin/python3).
 """
 import argparse
 import json
@@ -17,6 +18,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 PY = "/usr/bin/python3"
 
@@ -25,13 +27,48 @@ def sh(command, cwd):
     subprocess.run(command, cwd=cwd, shell=True, check=True, stdout=subprocess.DEVNULL)
 
 
-def median_seconds(command, cwd, runs, prepare, shell=True):
-    out = os.path.join(cwd, "hyperfine.json")
-    subprocess.run(["hyperfine", "--style", "none", "--warmup", "1" if runs > 1 else "0", "--runs", str(runs),
-                    "--prepare", prepare, "--export-json", out] + ([] if shell else ["-N"]) + [command],
-                   cwd=cwd, check=True, stdout=subprocess.DEVNULL)
-    with open(out) as f:
-        return json.load(f)["results"][0]["median"]
+# The medians and ranges of every timing, by job and column, for the table.
+RANGES = {}
+
+
+def shell_start_seconds(cwd):
+    """What starting a shell costs, taken off every timing of a command run through one."""
+    times = []
+    for _ in range(20):
+        start = time.perf_counter()
+        subprocess.run("true", cwd=cwd, shell=True, check=True)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def median_seconds(command, cwd, runs, prepare, shell=True, key=None):
+    """The median wall time of `runs` runs of command after one warm-up run, `prepare` run before
+    each and not timed; the range goes into RANGES under key."""
+    overhead = shell_start_seconds(cwd) if shell else 0.0
+    argv = command if shell else command.split()
+    times = []
+    for k in range(runs + (1 if runs > 1 else 0)):
+        subprocess.run(prepare, cwd=cwd, shell=True, check=True)
+        start = time.perf_counter()
+        subprocess.run(argv, cwd=cwd, shell=shell, check=True, stdout=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start - overhead
+        if runs == 1 or k > 0:
+            times.append(elapsed)
+    if key is not None:
+        RANGES[key] = (min(times), max(times))
+    return statistics.median(times)
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def timed(value, key):
+    """A median with its range: 0.044 s (0.041-0.052)."""
+    low, high = RANGES.get(key, (value, value))
+    digits = 4 if value < 0.01 else 3 if value < 10 else 1
+    return "%.*f s (%.*f-%.*f)" % (digits, value, digits, low, digits, high)
 
 
 def floor_seconds(wfloor, source, cwd):
@@ -43,6 +80,37 @@ def floor_seconds(wfloor, source, cwd):
 
 def has_module(name):
     return subprocess.run([PY, "-c", "import " + name], capture_output=True).returncode == 0
+
+
+def print_table(rows, before):
+    print(json.dumps({"rows": rows, "ranges": {"%s/%s" % k: v for k, v in RANGES.items()},
+                      "load_at_end": load_average(), "cores": os.cpu_count()}, indent=1))
+    print()
+    print("Load average (1, 5, 15 min) at the end: %s, on %d cores." % (load_average(), os.cpu_count()))
+    print()
+    # The "before" column only when a binary to compare with was given.
+    b = "before | " if before else ""
+    print("| job | load at its start | Ruvo | Ruvo `--threads 1` | %sfloor | Ruvo / floor | peers (median, peer / Ruvo) |" % b)
+    print("| --- | --- | --- | --- | %s--- | --- | --- |" % ("--- | " if before else ""))
+    for r in rows:
+        if "cat" in r:
+            for key, label in (("read_pdb", " (`BM_read_pdb`)"), ("read_pdb_threads", " on every core (`BM_read_pdb_threads`)"),
+                               ("read_pdb_reference", " by fgets and sscanf (`BM_read_pdb_reference`)")):
+                if key not in r and key != "read_pdb":
+                    continue
+                print("| %s%s | %s | %s | | %s`cat` %s | %s | |" % (
+                    r["job"], label, r["load"], timed(r[key], ("read", key)) if key in r else "–", "| " if before else "",
+                    timed(r["cat"], ("read", "cat")),
+                    "%.1f" % (r[key] / r["cat"]) if key in r else "–"))
+            continue
+        job = r["job"]
+        peers = ", ".join("%s %s (%.1f×)" % (p, timed(r[p], (job, p)), r[p] / r["ruvo"])
+                          for p in ("gemmi", "Biopython", "numpy") if p in r)
+        print("| %s | %s | %s | %s | %s%s | %s | %s |" % (
+            job, r["load"], timed(r["ruvo"], (job, "ruvo")), timed(r["threads1"], (job, "threads1")),
+            timed(r["before"], (job, "before")) + " | " if before else "",
+            "%.3f s" % r["floor"] if "floor" in r else "–",
+            "%.2f" % (r["ruvo"] / r["floor"]) if "floor" in r else "–", peers or "–"))
 
 
 def main():
@@ -86,9 +154,9 @@ def main():
     ]
     rows = []
     for name, args, peers, peer_args in jobs:
-        row = {"job": name}
+        row = {"job": name, "load": load_average()}
         for key, binary, extra in versions:
-            row[key] = median_seconds("%s -z %s%s" % (binary, args, extra), data, a.runs, prepare)
+            row[key] = median_seconds("%s -z %s%s" % (binary, args, extra), data, a.runs, prepare, key=(name, key))
         files = [f for f in os.listdir(work)]
         row["files"] = sum(f.endswith(".pdb") for f in files)
         row["bytes"] = sum(os.path.getsize(os.path.join(work, f)) for f in files)
@@ -96,81 +164,69 @@ def main():
         for peer, module, script in peers:
             if has_module(module):
                 row[peer] = median_seconds("%s %s %s" % (PY, os.path.join(shared, script), peer_args), data,
-                                           a.peer_runs, prepare)
+                                           a.peer_runs, prepare, key=(name, peer))
         rows.append(row)
 
-    row = {"job": "-x"}
+    row = {"job": "-x", "load": load_average()}
     x_args = "-x out/e.xyz -z rec5k-lig5k-54000.zd -t rec5k.pdb -l lig5k.pdb"
     for key, binary, extra in versions:
-        row[key] = median_seconds("%s %s%s" % (binary, x_args, extra), data, a.runs, prepare)
+        row[key] = median_seconds("%s %s%s" % (binary, x_args, extra), data, a.runs, prepare, key=("-x", key))
     row["bytes"] = os.path.getsize(os.path.join(work, "e.xyz"))
     row["floor"] = floor_seconds(wfloor, work, scratch)
     if has_module("numpy") and has_module("gemmi"):
         row["numpy"] = median_seconds("%s %s rec5k-lig5k-54000.zd -x out/e.xyz" % (
-            PY, os.path.join(shared, "peer_export.py")), data, a.peer_runs, prepare)
+            PY, os.path.join(shared, "peer_export.py")), data, a.peer_runs, prepare, key=("-x", "numpy"))
     rows.append(row)
 
-    row = {"job": "-p"}
+    row = {"job": "-p", "load": load_average()}
     p_args = "-p list1000.txt -t rec5k.pdb -d dist4-complex.txt"
     for key, binary, extra in versions:
-        row[key] = median_seconds("%s %s%s" % (binary, p_args, extra), data, a.runs, prepare)
+        row[key] = median_seconds("%s %s%s" % (binary, p_args, extra), data, a.runs, prepare, key=("-p", key))
     if has_module("gemmi"):
         row["gemmi"] = median_seconds("%s %s list1000.txt -t rec5k.pdb -d dist4-complex.txt" % (
-            PY, os.path.join(shared, "peer_gemmi_p.py")), data, a.peer_runs, prepare)
+            PY, os.path.join(shared, "peer_gemmi_p.py")), data, a.peer_runs, prepare, key=("-p", "gemmi"))
     rows.append(row)
 
     # -i on the bilayer of make_inputs.py, one plane per leaflet; it writes testpread where it
     # runs: in out/, beside the -m file. (The gemmi peer picks atoms by name alone: both of its
     # planes go through every phosphorus, which costs it the same.)
-    row = {"job": "-i"}
+    row = {"job": "-i", "load": load_average()}
     i_args = "-i %s -m level.pdb -1 '/MEMB/1+([0-9])/P' -2 '/MEMB/2+([0-9])/P'" % membrane
     for key, binary, extra in versions:
-        row[key] = median_seconds("cd out && %s %s%s" % (binary, i_args, extra), data, a.runs, prepare)
+        row[key] = median_seconds("cd out && %s %s%s" % (binary, i_args, extra), data, a.runs, prepare,
+                                  key=("-i", key))
     row["floor"] = floor_seconds(wfloor, work, scratch)
     if has_module("gemmi"):
         row["gemmi"] = median_seconds("cd out && %s %s %s -m level.pdb -1 MEMB:P -2 MEMB:P" % (
-            PY, os.path.join(shared, "peer_gemmi_i.py"), membrane), data, a.peer_runs, prepare)
+            PY, os.path.join(shared, "peer_gemmi_i.py"), membrane), data, a.peer_runs, prepare, key=("-i", "gemmi"))
     rows.append(row)
 
     # Reading alone: read_pdb of bench_pdb_io (when a bench build is given) against cat.
-    row = {"job": "read 200,000 atoms"}
+    row = {"job": "read 200,000 atoms", "load": load_average()}
     large = os.path.join(inputs, "large.pdb")
-    row["cat"] = median_seconds("cat %s" % large, data, a.runs, "true", shell=False)
+    row["cat"] = median_seconds("cat %s" % large, data, a.runs, "true", shell=False, key=("read", "cat"))
     if a.bench_build:
         out = os.path.join(scratch, "read_pdb.json")
         subprocess.run([os.path.join(a.bench_build, "bench", "bench_pdb_io"), inputs, os.path.join(scratch, "bench"),
                         "--benchmark_filter=BM_read_pdb", "--benchmark_repetitions=5",
                         "--benchmark_out=" + out, "--benchmark_out_format=json"], check=True,
                        stdout=subprocess.DEVNULL)
-        # BM_read_pdb (one thread) and BM_read_pdb_threads; the filter also runs the reference reader.
-        keys = {"BM_read_pdb": "read_pdb", "BM_read_pdb_threads": "read_pdb_threads"}
+        # BM_read_pdb (one thread), BM_read_pdb_threads and the reference reader the filter also runs.
+        keys = {"BM_read_pdb": "read_pdb", "BM_read_pdb_threads": "read_pdb_threads",
+                "BM_read_pdb_reference": "read_pdb_reference"}
         with open(out) as f:
             for b in json.load(f)["benchmarks"]:
                 key = keys.get(b.get("run_name", "").split("/")[0])
+                seconds = b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1}[b["time_unit"]]
                 if key and b.get("aggregate_name") == "median":
-                    row[key] = b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1}[b["time_unit"]]
+                    row[key] = seconds
+                elif key and b.get("run_type") == "iteration":
+                    low, high = RANGES.get(("read", key), (seconds, seconds))
+                    RANGES[("read", key)] = (min(low, seconds), max(high, seconds))
     rows.append(row)
 
     shutil.rmtree(work, ignore_errors=True)
-    print(json.dumps(rows, indent=1))
-    print()
-    print("| job | Ruvo | --threads 1 | before | floor | Ruvo / floor | peers |")
-    print("|---|---|---|---|---|---|---|")
-    for r in rows:
-        if "cat" in r:
-            for key, label in (("read_pdb", ""), ("read_pdb_threads", ", on every core")):
-                if key not in r and key == "read_pdb_threads":
-                    continue
-                print("| %s%s | %s | | | cat %.4f s | %s | |" % (
-                    r["job"], label, "%.4f s" % r[key] if key in r else "–", r["cat"],
-                    "%.1f" % (r[key] / r["cat"]) if key in r else "–"))
-            continue
-        peers = ", ".join("%s %.2f s (%.1f×)" % (p, r[p], r[p] / r["ruvo"])
-                          for p in ("gemmi", "Biopython", "numpy") if p in r)
-        print("| %s | %.3f s | %.3f s | %s | %s | %s | %s |" % (
-            r["job"], r["ruvo"], r["threads1"], "%.3f s" % r["before"] if "before" in r else "–",
-            "%.3f s" % r["floor"] if "floor" in r else "–",
-            "%.2f" % (r["ruvo"] / r["floor"]) if "floor" in r else "–", peers or "–"))
+    print_table(rows, before)
     return 0
 
 

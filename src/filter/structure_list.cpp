@@ -14,7 +14,6 @@
 #include "filter/distance_constraints.hpp"
 #include "filter/progress.hpp"
 #include "filter/run_logs.hpp"
-#include "filter/docking_filter.hpp"
 #include "base/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"

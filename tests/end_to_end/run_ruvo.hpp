@@ -1,4 +1,5 @@
-// The binary-level tests' way of running ruvo: in a folder of its own, its streams to files.
+// The binary-level tests' way of running ruvo: in a folder of its own, its streams to files;
+// and of reading the logs it writes.
 #pragma once
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,41 @@ inline RunOutcome run_ruvo_in(const std::filesystem::path& folder, const std::ve
   if (!out.empty()) o.out = read_file(out.string());
   if (!err.empty()) o.err = read_file(err.string());
   return o;
+}
+
+// The lines of a log's text after its header lines (those starting with "#"), each split into
+// its words.
+inline std::vector<std::vector<std::string>> log_rows_of(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::vector<std::string>& row = rows.emplace_back();
+    for (std::string word; words >> word;) row.push_back(word);
+  }
+  return rows;
+}
+
+inline std::vector<std::vector<std::string>> log_rows(const std::filesystem::path& path) {
+  return log_rows_of(read_file(path.string()));
+}
+
+// The words of each row of a log from the one after the first `skip` on, as numbers.
+inline std::vector<std::vector<double>> log_numbers(const std::filesystem::path& path, int skip) {
+  std::vector<std::vector<double>> numbers;
+  for (const auto& row : log_rows(path)) {
+    std::vector<double>& values = numbers.emplace_back();
+    for (size_t k = skip; k < row.size(); ++k) values.push_back(std::stod(row[k]));
+  }
+  return numbers;
+}
+
+// The pose numbers of a -z log's text, its second word on each line.
+inline std::vector<int> logged_poses(const std::string& text) {
+  std::vector<int> poses;
+  for (const auto& row : log_rows_of(text)) poses.push_back(row.size() > 1 ? std::stoi(row[1]) : -1);
+  return poses;
 }
 
 }  // namespace ruvo

@@ -1,6 +1,7 @@
 // The smallest structures of the binary-level tests: a three-atom ligand (chain B, segment LIGB)
 // and a two-atom receptor (chain A, segment RECA), one residue each, and pose records of a
-// docking output with them: one that both criteria accept, one that both reject.
+// docking output with them: one that both criteria accept, one that both reject; and the
+// docking output over any two such files.
 #pragma once
 
 #include <string>
@@ -16,5 +17,12 @@ inline const std::string small_receptor =
     "ATOM      2  CB  ALA A  10       1.500   2.500   1.000  1.00 10.00      RECA C\n";
 inline const std::string accepted_pose = "0\t0\t0\t0\t0\t0\t1500.250\n";
 inline const std::string rejected_pose = "0\t0.9\t0\t0\t0\t64\t1400.000\n";
+
+// A four-line docking output naming receptor and ligand, then the pose records given.
+inline std::string docking_output(const std::string& receptor, const std::string& ligand,
+                                  const std::string& records = "") {
+  return "128\t1.2\n0\t0\t0\n" + receptor + "\t1.000\t2.000\t0.500\n" + ligand + "\t10.000\t-1.000\t0.500\n" +
+         records;
+}
 
 }  // namespace ruvo

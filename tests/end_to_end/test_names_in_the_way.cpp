@@ -52,8 +52,7 @@ Inputs make_inputs(int accepted, int rejected = 0) {
   write(in.ligand, ligand);
   write(in.receptor, receptor);
   write(in.membrane, receptor + ligand);
-  std::string docking = "128\t1.2\n0\t0\t0\n" + in.receptor + "\t1.000\t2.000\t0.500\n" + in.ligand +
-                        "\t10.000\t-1.000\t0.500\n";
+  std::string docking = docking_output(in.receptor, in.ligand);
   for (int i = 0; i < accepted; ++i) docking += accepted_pose;
   for (int i = 0; i < rejected; ++i) docking += rejected_pose;
   in.docking = (in.folder / "dock.out").string();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "run_ruvo.hpp"
+#include "small_structures.hpp"
 #include "test_util.hpp"
 
 namespace fs = std::filesystem;
@@ -70,9 +71,8 @@ Inputs make_inputs(int poses) {
   write(in.receptor, receptor);
   write(in.ligand, ligand);
   write(in.membrane, membrane);
-  std::string docking = "128\t1.2\n0\t0\t0\n" + in.receptor + "\t1.000\t2.000\t0.500\n" + in.ligand +
-                        "\t10.000\t-1.000\t0.500\n";
-  for (int i = 0; i < poses; ++i) docking += "0\t0\t0\t0\t0\t0\t1500.250\n";
+  std::string docking = docking_output(in.receptor, in.ligand);
+  for (int i = 0; i < poses; ++i) docking += accepted_pose;
   in.docking = (in.folder / "dock.out").string();
   write(in.docking, docking);
   in.distances = (in.folder / "dist.txt").string();
@@ -211,19 +211,6 @@ std::map<std::string, std::string> files_of(const fs::path& folder) {
   return files;
 }
 
-// The pose numbers of a log's lines, and whether every line of it is whole.
-std::vector<int> logged_poses(const std::string& log, bool& whole) {
-  std::vector<int> poses;
-  whole = log.empty() || log.back() == '\n';
-  for (size_t at = 0; at < log.size();) {
-    const size_t end = log.find('\n', at);
-    const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (line[0] != '#') poses.push_back(std::atoi(line.substr(20, 6).c_str()));
-    at = end == std::string::npos ? log.size() : end + 1;
-  }
-  return poses;
-}
-
 }  // namespace
 
 // A disk that fills up ends a run the same way on one thread and on many: the first failure in
@@ -233,15 +220,13 @@ std::vector<int> logged_poses(const std::string& log, bool& whole) {
 TEST(OutputFailures, FullDiskEndsTheSameOnEveryThreadCount) {
   Inputs in = make_inputs(0);
   // 1,200 poses: two accepted, then one rejected, over and over; each pose file is 24 KiB.
-  std::string docking = "128\t1.2\n0\t0\t0\n" + in.receptor + "\t1.000\t2.000\t0.500\n" + in.ligand +
-                        "\t10.000\t-1.000\t0.500\n";
-  for (int i = 0; i < 1200; ++i)
-    docking += i % 3 == 2 ? "0\t0.9\t0\t0\t0\t64\t1400.000\n" : "0\t0\t0\t0\t0\t0\t1500.250\n";
+  std::string docking = docking_output(in.receptor, in.ligand);
+  for (int i = 0; i < 1200; ++i) docking += i % 3 == 2 ? rejected_pose : accepted_pose;
   write(in.docking, docking);
   // And 3,000 poses of which one in ten is accepted, against 120 restraints: lines of over a
   // kilobyte, so that the logs meet the end of the room as often as the pose files do.
-  std::string sparse = docking.substr(0, docking.find("\n0\t0\t0\t0") + 1), restraints;
-  for (int i = 0; i < 3000; ++i) sparse += i % 10 == 3 ? "0\t0\t0\t0\t0\t0\t1500.250\n" : "0\t0.9\t0\t0\t0\t64\t1400.000\n";
+  std::string sparse = docking_output(in.receptor, in.ligand), restraints;
+  for (int i = 0; i < 3000; ++i) sparse += i % 10 == 3 ? accepted_pose : rejected_pose;
   for (int k = 0; k < 120; ++k) restraints += "/A/" + std::to_string(k % 100 + 1) + "/CA:/B/1/CA:50\n";
   const std::string sparse_docking = (in.folder / "sparse.out").string(), many = (in.folder / "many.txt").string();
   write(sparse_docking, sparse);
@@ -274,11 +259,12 @@ TEST(OutputFailures, FullDiskEndsTheSameOnEveryThreadCount) {
         for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
         EXPECT_EQ(o.status, 99);
         EXPECT_EQ(o.err.rfind(" (EE) No space left on device: ", 0), 0u) << o.err;
-        bool whole = true;
-        const std::vector<int> accepted = logged_poses(files.count("run-acce.log") ? files.at("run-acce.log") : "", whole);
-        EXPECT_TRUE(whole);
-        const std::vector<int> rejected = logged_poses(files.count("run-reje.log") ? files.at("run-reje.log") : "", whole);
-        EXPECT_TRUE(whole);
+        const std::string accepted_log = files.count("run-acce.log") ? files.at("run-acce.log") : "";
+        const std::string rejected_log = files.count("run-reje.log") ? files.at("run-reje.log") : "";
+        // Whole lines only.
+        EXPECT_TRUE(accepted_log.empty() || accepted_log.back() == '\n');
+        EXPECT_TRUE(rejected_log.empty() || rejected_log.back() == '\n');
+        const std::vector<int> accepted = logged_poses(accepted_log), rejected = logged_poses(rejected_log);
         // The logs run without a gap from pose 1: each pose is in one of them.
         std::vector<int> all = accepted;
         all.insert(all.end(), rejected.begin(), rejected.end());

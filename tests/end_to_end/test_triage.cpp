@@ -54,15 +54,6 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
-// The lines of a log after its header lines, split into words.
-std::vector<std::vector<std::string>> log_rows(const fs::path& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(read_file(path.string()));
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') rows.push_back(words_of(line));
-  return rows;
-}
-
 struct LoggedCluster {
   int centre = 0, size = 0;
   std::string score, z_tor, z_off;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run_ruvo.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "test_util.hpp"
@@ -52,27 +53,6 @@ TEST(ZdockComplexes, PosedLigandsMatchReferenceComplexesWithinAMilliAngstrom) {
 }  // namespace ruvo
 
 namespace ruvo {
-
-namespace {
-
-// The numbers after the first `skip` words of each line of a log, header lines left out.
-std::vector<std::vector<double>> log_numbers(const fs::path& path, int skip) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(read_file(path.string()));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string word;
-    std::vector<double> row;
-    for (int k = 0; words >> word; ++k)
-      if (k >= skip) row.push_back(std::stod(word));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-}  // namespace
 
 // The same restraints measured two ways: on the poses the filter computes, and on the
 // complexes the docking program wrote for those poses.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "structure/molecule.hpp"
+#include "run_ruvo.hpp"
 #include "structure/pdb_reader.hpp"
 #include "test_util.hpp"
 
@@ -26,7 +27,8 @@ namespace {
 using Point = std::array<double, 3>;
 using Matrix = std::array<Point, 3>;
 
-fs::path fresh_folder(const std::string& name) {
+// TempDir()/name, emptied.
+fs::path clean_folder(const std::string& name) {
   const fs::path folder = fs::path(::testing::TempDir()) / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -240,35 +242,18 @@ GeneratedRun generate_run(bool switched, unsigned seed) {
 }
 
 fs::path write_run(const GeneratedRun& run, const std::string& name) {
-  const fs::path folder = fresh_folder(name);
+  const fs::path folder = clean_folder(name);
   write_fixture(name + "/rec.pdb", pdb_text(run.receptor, "RECA"));
   write_fixture(name + "/lig.pdb", pdb_text(run.ligand, "LIGB"));
   write_fixture(name + "/dock.out", run.docking_output());
   return folder;
 }
 
-// The words of each line of a log after its header lines, as numbers from the second on.
-std::vector<std::vector<double>> log_rows(const fs::path& path) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(read_file(path.string()));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string word;
-    std::vector<double> row;
-    for (int k = 0; words >> word; ++k)
-      if (k > 0) row.push_back(std::stod(word));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 }  // namespace
 
 TEST(ZdockLayouts, PosedLigandsOf2oobMatchTheDockingProgramsOwn) {
   const fs::path data = fs::path(RUVO_TEST_DATA) / "zdock-libzdock-formats" / "2OOB";
-  const fs::path work = fresh_folder("layouts_2oob");
+  const fs::path work = clean_folder("layouts_2oob");
   fs::copy_file(data / "zdock.first10.out", work / "zdock.first10.out");
   fs::copy_file(data / "ligand.pdb", work / "ligand.pdb");
   // The header names temporaries of the docking run; the ligand's pose does not depend on the
@@ -333,7 +318,7 @@ TEST(ZdockLayouts, ExportAndRestraintsKeepTheDockingFramesDistances) {
                   "/RECA/7/CA:/LIGB/6/CA:1000\n", limit);
     write_fixture((work.filename() / "restraints.txt").string(), restraints);
     ASSERT_EQ(run_ruvo(work, "-z dock.out -d restraints.txt -s xl"), 0);
-    const auto accepted = log_rows(work / "xl-acce.log"), rejected = log_rows(work / "xl-reje.log");
+    const auto accepted = log_numbers(work / "xl-acce.log", 1), rejected = log_numbers(work / "xl-reje.log", 1);
     EXPECT_EQ(accepted.size(), 13u);
     EXPECT_EQ(rejected.size(), 12u);
     for (const auto* rows : {&accepted, &rejected})
@@ -356,7 +341,7 @@ TEST(ZdockLayouts, ZTorAndZOffAreMeasuredInTheReceptorsFrame) {
     const GeneratedRun run = generate_run(switched, switched ? 303 : 404);
     const fs::path work = write_run(run, switched ? "layouts_z_switched" : "layouts_z_rotated");
     ASSERT_EQ(run_ruvo(work, "-z dock.out -a 10 -o 1e9 -s pose"), 0);
-    const auto rows = log_rows(work / "pose-acce.log");
+    const auto rows = log_numbers(work / "pose-acce.log", 1);
     ASSERT_EQ(rows.size(), 25u);
     const double input_dz = centroid(run.receptor)[2] - centroid(run.ligand)[2];
     for (int k = 0; k < 25; ++k) {
@@ -390,7 +375,7 @@ TEST(ZdockLayouts, RefusedLayouts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const fs::path work = fresh_folder("layouts_refused");
+    const fs::path work = clean_folder("layouts_refused");
     write_fixture("layouts_refused/bad.out", c.text);
     write_fixture("layouts_refused/rec.pdb", pdb_text({{1, 2, 3}}, "RECA"));
     write_fixture("layouts_refused/lig.pdb", pdb_text({{4, 5, 6}}, "LIGB"));

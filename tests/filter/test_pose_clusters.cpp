@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "docking/pose.hpp"
+#include "docking_runs.hpp"
 #include "filter/pose_clusters.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"
@@ -19,17 +20,6 @@ namespace {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
-
-void add_pose(DockingRun& run, float a1, float a2, float a3, int sx, int sy, int sz, float score) {
-  run.angle1.push_back(a1);
-  run.angle2.push_back(a2);
-  run.angle3.push_back(a3);
-  run.shift_x.push_back(sx);
-  run.shift_y.push_back(sy);
-  run.shift_z.push_back(sz);
-  run.scores.push_back(score);
-  run.pose_count = static_cast<int>(run.scores.size());
-}
 
 CoordinateBlock block_of(const std::vector<std::array<float, 3>>& points) {
   CoordinateBlock block(static_cast<int>(points.size()));
@@ -146,9 +136,7 @@ TEST(SortByScore, HigherFirstEqualScoresByPoseNumberNanLast) {
 // Groups of small perturbations of far-apart base poses: each group is one cluster whatever the
 // order of its members, so the clusters are known without measuring anything.
 TEST(ClusterPoses, GroupsKnownByConstruction) {
-  DockingRun run;
-  run.grid_size = 128;
-  run.spacing = 1.2f;
+  DockingRun run = docking_run(128, 1.2f);
   run.initial_angles[0] = 0.3f;
   run.initial_angles[1] = 1.1f;
   run.initial_angles[2] = -0.7f;
@@ -195,9 +183,7 @@ TEST(ClusterPoses, GroupsKnownByConstruction) {
 // the shifts, so the radius can sit right on it. A pose joins the centre, not the cluster: the
 // greedy rule chains nothing.
 TEST(ClusterPoses, StrictlyBelowTheRadiusOfTheCentre) {
-  DockingRun run;
-  run.grid_size = 64;
-  run.spacing = 1.0f;
+  DockingRun run = docking_run(64, 1.0f);
   const CoordinateBlock ligand = block_of({{1, 0, 0}, {-1, 0, 0}, {0, 3, 0}, {0, -3, 0}});
   const PointMoments moments = point_moments(ligand, ligand.size());
   const struct {
@@ -236,10 +222,8 @@ TEST(ClusterPoses, SameAsEveryPairInScoreOrder) {
   const PointMoments moments = point_moments(ligand, ligand.size());
   for (int layout : {int(layout_fixed_receptor), int(layout_receptor_rotated)}) {
     for (float centre : {0.0f, 3000.0f}) {
-      DockingRun run;
+      DockingRun run = docking_run(128, 1.2f);
       run.layout = static_cast<DockingLayout>(layout);
-      run.grid_size = 128;
-      run.spacing = 1.2f;
       run.initial_angles[1] = 0.8f;
       if (layout == layout_receptor_rotated) run.kept_initial_angles[0] = 1.3f;
       run.receptor_center[0] = centre;

@@ -14,7 +14,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-command -v snakemake >/dev/null || fail "snakemake is not installed (make deps installs it)"
+command -v snakemake >/dev/null || fail "snakemake is not installed (make test-deps installs it)"
 if [ -d "$shared" ]; then shared_option="--shared $shared"; else
   echo "note: $shared is absent; the study has no real 54,000-pose runs"; shared_option=""; fi
 # shellcheck disable=SC2086
