@@ -84,7 +84,7 @@ inline std::vector<std::vector<std::string>> log_rows(const std::filesystem::pat
   return log_rows_of(read_file(path.string()));
 }
 
-// The words of each row of a log from the one after the first `skip` on, as numbers.
+// The words of each row of a log but its first `skip`, as numbers.
 inline std::vector<std::vector<double>> log_numbers(const std::filesystem::path& path, int skip) {
   std::vector<std::vector<double>> numbers;
   for (const auto& row : log_rows(path)) {
@@ -94,7 +94,8 @@ inline std::vector<std::vector<double>> log_numbers(const std::filesystem::path&
   return numbers;
 }
 
-// The pose numbers of a -z log's text, its second word on each line.
+// The pose numbers of a -z log's text, the second word of each line (-1 for a line without one,
+// which no whole log holds).
 inline std::vector<int> logged_poses(const std::string& text) {
   std::vector<int> poses;
   for (const auto& row : log_rows_of(text)) poses.push_back(row.size() > 1 ? std::stoi(row[1]) : -1);
