@@ -62,9 +62,10 @@ run: $(BUILD_DIR)/ruvo
 	 echo "  rejected log:  $(EXAMPLE_OUT)/2nwl-reje.log"; \
 	 echo "  posed ligands: $(EXAMPLE_OUT)/2nwl-<pose>.pdb ($$(ls $(EXAMPLE_OUT) | grep -c '^2nwl-[0-9]*\.pdb$$') files)"
 
-# The binary and its man page under PREFIX: bin/ruvo and share/man/man1/ruvo.1. Configured
-# again first, so that a help2man installed since is found; without it the install says so.
+# The binary and its man page under PREFIX: bin/ruvo and share/man/man1/ruvo.1. help2man, which
+# makes the page, is asked for here; the tree is configured again so that it is found.
 install: $(BUILD_DIR)/ruvo
+	$(call install_packages,help2man)
 	cmake -S . -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ruvo man
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
