@@ -11,12 +11,14 @@
 #include "base/fatal.hpp"
 #include "base/interrupt.hpp"
 #include "base/ordered_work.hpp"
+#include "filter/ambiguous_restraints.hpp"
 #include "filter/distance_constraints.hpp"
 #include "filter/progress.hpp"
 #include "filter/run_logs.hpp"
 #include "base/file.hpp"
 #include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
+#include "structure/restraint_file.hpp"
 #include "structure/selection.hpp"
 
 namespace ruvo {
@@ -46,7 +48,59 @@ constexpr size_t held_list_log_bytes = size_t(1) << 16;
 struct ListedStructure {
   int index = 0;
   CoordinateBlock points;
+  std::vector<double> air_distances;  // d_eff of each --air restraint
 };
+
+// The ambiguous restraints of --air: resolved on the target and the first listed structure, the
+// target's side gathered once.
+struct ListAir {
+  RestraintFile file;
+  std::vector<ResolvedRestraint> restraints;
+  std::vector<CoordinateBlock> target_points;
+  int min_held = 0;
+};
+
+// Everything --air can refuse is refused here, before a log is opened: the file, --air-min
+// against its count, and the selections on the target and the first structure (read into
+// reference and model).
+void prepare_air(const RunOptions& options, const StructureList& structures, Molecule& reference, Molecule& model,
+                 ListAir& air) {
+  read_restraint_file(options.air_file, air.file);
+  const int count = static_cast<int>(air.file.restraints.size());
+  if (options.air_min_given && options.air_min > count)
+    throw FatalError(exit_bad_input, format_message("--air-min %d is more than the %d restraints of %s\n",
+                                                    options.air_min, count, options.air_file));
+  air.min_held = options.air_min_given ? options.air_min : count;
+  if (structures.count == 0) return;
+  read_pdb(options.target_name, reference);
+  read_pdb(structures.names[0].c_str(), model);
+  air.restraints = resolve_restraints(air.file, reference, model);
+  for (const ResolvedRestraint& r : air.restraints)
+    air.target_points.push_back(gather_coordinates(r.receptor_ordinals, reference));
+}
+
+// The d_eff of every restraint on one listed structure; the ordinals were resolved on the first
+// structure, and a shorter one cannot hold them.
+void measure_air(const ListAir& air, const Molecule& molecule, const char* name, std::vector<double>& distances) {
+  distances.clear();
+  for (size_t k = 0; k < air.restraints.size(); ++k) {
+    const std::vector<int>& ordinals = air.restraints[k].ligand_ordinals;
+    if (ordinals.back() > molecule.atom_count)
+      throw FatalError(exit_bad_input, format_message("Structure %s holds %d atoms; restraint %d needs atom #%d\n", name,
+                                                      molecule.atom_count, static_cast<int>(k) + 1, ordinals.back()));
+    distances.push_back(effective_distance(air.target_points[k], gather_coordinates(ordinals, molecule)));
+  }
+}
+
+std::string air_header(int count) {
+  std::string text = format_message("# %-22s %4s %4s", "Structure", "Held", "Of");
+  for (int k = 1; k <= count; ++k) {
+    char column[16];
+    std::snprintf(column, sizeof column, "R%d", k);
+    text += format_message(" %7s", column);
+  }
+  return text + "\n";
+}
 
 }  // namespace
 
@@ -59,15 +113,39 @@ void run_structure_list(const RunOptions& options) {
   inputs.insert(inputs.end(), structures.names.begin(), structures.names.end());
   refuse_input_as_output("accepted.log", inputs);
   refuse_input_as_output("rejected.log", inputs);
+  Molecule reference, model;
+  ListAir air;
+  if (options.air_given) {
+    inputs.emplace_back(options.air_file);
+    refuse_input_as_output("air.log", inputs);
+    prepare_air(options, structures, reference, model, air);
+  }
   RunLogs logs("accepted.log", "rejected.log");
   if (structures.count == 0)
     throw FatalError(exit_bad_input, format_message("No structure listed in %s\n", options.input_file));
-  Molecule reference, model;
-  read_pdb(options.target_name, reference);
-  read_pdb(structures.names[0].c_str(), model);
+  if (!options.air_given) {
+    read_pdb(options.target_name, reference);
+    read_pdb(structures.names[0].c_str(), model);
+  }
   ConstraintList list;
-  const int n = read_distance_constraints(options.distance_file, list, reference, model, options.target_name,
-                                          structures.names[0].c_str());
+  // With --air the distance file may be left out; without it, it is read as ever.
+  const int n = options.distance_given || !options.air_given
+                    ? read_distance_constraints(options.distance_file, list, reference, model, options.target_name,
+                                                structures.names[0].c_str())
+                    : 0;
+  std::vector<HeldLog> air_log;
+  if (options.air_given) {
+    air_log.emplace_back("air.log");
+    air_log[0].add(-1, air_header(static_cast<int>(air.restraints.size())));
+  }
+  // The air log goes out with the other two, and a failed write stops the run as theirs does.
+  auto release_air = [&](size_t bytes) {
+    if (air_log.empty() || air_log[0].held() < bytes) return;
+    const int error = air_log[0].release(air_log[0].size());
+    if (error != 0)
+      throw FatalError(exit_bad_input, format_message(" (EE) %s: %s\n", std::strerror(error), air_log[0].path().c_str()));
+    air_log[0].forget_written();
+  };
   const CoordinateBlock target_points = gather_coordinates(target_ordinals(list), reference);
   const std::vector<int> model_ordinals = ligand_ordinals(list);
   // The structures are read by --threads workers, each into a molecule of its own (the first
@@ -85,6 +163,7 @@ void run_structure_list(const RunOptions& options) {
                          format_message("Structure %s holds %d atoms; constraint # %d needs atom #%d\n", name,
                                         molecule.atom_count, k + 1, list.constraints[k].ligand_ordinal));
     structure.points = gather_coordinates(model_ordinals, molecule);
+    if (options.air_given) measure_air(air, molecule, name, structure.air_distances);
   };
   // A listed structure's read takes as long as its file is large, and the list may mix sizes:
   // with four structures ahead per worker, one long read holds up the log, not the workers.
@@ -98,13 +177,28 @@ void run_structure_list(const RunOptions& options) {
         stop_if_interrupted();
         const int i = static_cast<int>(index);
         progress.at(i);
-        const bool accept = measure_constraints(list, target_points, structure.points, distances);
+        bool accept = measure_constraints(list, target_points, structure.points, distances);
+        if (options.air_given) {
+          int held = 0;
+          for (size_t k = 0; k < air.restraints.size(); ++k)
+            held += restraint_holds(air.restraints[k], structure.air_distances[k]) ? 1 : 0;
+          accept = accept && held >= air.min_held;
+          std::string text = format_message("%-24s %4d %4d", structures.names[static_cast<size_t>(i)].c_str(), held,
+                                            static_cast<int>(air.restraints.size()));
+          for (double d_eff : structure.air_distances) text += format_message(" %7.3f", d_eff);
+          air_log[0].add(i, text + "\n");
+        }
         line.clear();
         put_structure_line(line, structures.names[static_cast<size_t>(i)].c_str(), distances);
         logs.of(accept).add(i, line.data(), line.size());
         logs.release_beyond(held_list_log_bytes);
+        release_air(held_list_log_bytes);
       });
   logs.close();
+  if (!air_log.empty()) {
+    release_air(0);
+    air_log[0].close();
+  }
 }
 
 }  // namespace ruvo
