@@ -138,6 +138,15 @@ void run_structure_list(const RunOptions& options) {
     air_log.emplace_back("air.log");
     air_log[0].add(-1, air_header(static_cast<int>(air.restraints.size())));
   }
+  // A run that stops keeps the air lines of the structures before the stop, whole, as the
+  // other two logs keep theirs.
+  struct AirLogKeeper {
+    std::vector<HeldLog>& log;
+    ~AirLogKeeper() {
+      if (log.empty() || log[0].held() == 0) return;
+      if (log[0].release(log[0].size()) != 0) log[0].cut_back_to(log[0].end_before(log[0].first_cut_pose()));
+    }
+  } air_keeper{air_log};
   // The air log goes out with the other two, and a failed write stops the run as theirs does.
   auto release_air = [&](size_t bytes) {
     if (air_log.empty() || air_log[0].held() < bytes) return;

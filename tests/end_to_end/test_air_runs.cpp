@@ -104,6 +104,22 @@ TEST(AirRuns, WithDistanceRestraints) {
   EXPECT_EQ(log_rows(folder / "air.log")[0][1], "17");
 }
 
+TEST(AirRuns, ListedStructureTooShort) {
+  // The ligand atoms are resolved on the first structure; a later one that ends before them stops
+  // the run there, the lines before it logged.
+  const std::filesystem::path folder = partners_folder("air_short");
+  const std::string b = segment_of_complex('B', 0);
+  size_t end = 0;
+  for (int k = 0; k < 10; ++k) end = b.find('\n', end) + 1;
+  write(folder / "short.pdb", b.substr(0, end));
+  write(folder / "list", "b.pdb\nshort.pdb\n");
+  const RunOutcome o = run(folder, {"-p", "list", "-t", "a.pdb", "--air", "air.tbl", "--threads", "1"});
+  EXPECT_EQ(o.status, 99);
+  EXPECT_EQ(o.err.rfind("Structure short.pdb holds 10 atoms; restraint 1 needs atom #", 0), 0u) << o.err;
+  EXPECT_EQ(read_file((folder / "rejected.log").string()), "b.pdb                    \n");
+  EXPECT_EQ(log_rows(folder / "air.log").size(), 1u);
+}
+
 TEST(AirRuns, Refusals) {
   const struct {
     const char* name;
