@@ -96,4 +96,28 @@ TEST(KnownComplex, ChainsPairedBySequence) {
   EXPECT_EQ(rows[0][1], "0.994");
 }
 
+// A listed structure that pairs with no native chain stops the run (99) with the lines before it
+// written, the same on one thread as on four.
+TEST(KnownComplex, LaterStructureThatDoesNotPair) {
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const fs::path work = fresh_folder("known_complex");
+    write_chain(examples / "model.pdb", 'A', work / "receptor.pdb");
+    write_chain(examples / "model.pdb", 'B', work / "ligand.pdb");
+    // A residue of no known type: aligned against any residue of the native, never the same.
+    write_text(work / "other.pdb", "ATOM      1  CA  XYZ B   1       4.000   2.000   0.500  1.00 10.00           C\n");
+    write_text(work / "list", "ligand.pdb\nother.pdb\nligand.pdb\n");
+    const RunOutcome o = run_ruvo_in(work,
+                                     {"-p", "list", "-t", "receptor.pdb", "--native",
+                                      (examples / "native.pdb").string(), "--threads", threads},
+                                     work / "out", work / "err");
+    EXPECT_EQ(o.status, 99);
+    EXPECT_EQ(o.err, "No chain of other.pdb matches the native " + (examples / "native.pdb").string() + "\n");
+    const std::vector<std::vector<std::string>> rows = log_rows(work / "native.log");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "ligand.pdb");
+    EXPECT_EQ(read_file((work / "accepted.log").string()), "ligand.pdb               \n");
+  }
+}
+
 }  // namespace ruvo
