@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "filter/run_logs.hpp"
 #include "base/file.hpp"
 #include "structure/molecule.hpp"
+#include "structure/native_comparison.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/restraint_file.hpp"
 #include "structure/selection.hpp"
@@ -49,6 +51,7 @@ struct ListedStructure {
   int index = 0;
   CoordinateBlock points;
   std::vector<double> air_distances;  // d_eff of each --air restraint
+  NativeMeasures native;               // with --native
 };
 
 // The ambiguous restraints of --air: resolved on the target and the first listed structure, the
@@ -102,6 +105,10 @@ std::string air_header(int count) {
   return text + "\n";
 }
 
+// native.log's header and lines.
+constexpr const char* native_list_header_format = "# %-22s %7s %7s %7s %7s %7s %7s %-10s %s\n";
+constexpr const char* native_list_line_format = "%-24s %7.3f %7.3f %7.3f %7.3f %7.3f %7d %-10s %s\n";
+
 }  // namespace
 
 void run_structure_list(const RunOptions& options) {
@@ -111,6 +118,31 @@ void run_structure_list(const RunOptions& options) {
   read_structure_list(options.input_file, structures);
   std::vector<std::string> inputs = {options.input_file, options.target_name, options.distance_file};
   inputs.insert(inputs.end(), structures.names.begin(), structures.names.end());
+  // With a known complex, the target is the receptor side and each listed structure the ligand
+  // side; the native and the first structure are paired before any log is opened, so that a
+  // native that does not fit stops the run with the logs untouched.
+  const bool native = options.native_given != 0;
+  NativeChains native_chains;
+  std::vector<ComparedChain> native_read, receptor_read;
+  if (native) {
+    inputs.push_back(options.native_file);
+    refuse_input_as_output("native.log", inputs);
+    if (options.native_chains_given) parse_native_chains(options.native_chains, native_chains);
+    if (structures.count > 0) {
+      Molecule native_molecule, receptor_molecule, first;
+      read_pdb(options.native_file, native_molecule);
+      read_pdb(options.target_name, receptor_molecule);
+      read_pdb(structures.names[0].c_str(), first);
+      native_read = compared_chains(native_molecule);
+      receptor_read = compared_chains(receptor_molecule);
+      NativePairing pairing;
+      pair_with_native(receptor_read, compared_chains(first), native_read, native_chains, options.target_name,
+                       structures.names[0].c_str(), options.native_file, pairing);
+    }
+  }
+  // Without -d (a run with --native or --air), there are no restraints and every structure passes
+  // them.
+  const bool restrained = options.distance_given != 0 || (!native && !options.air_given);
   refuse_input_as_output("accepted.log", inputs);
   refuse_input_as_output("rejected.log", inputs);
   Molecule reference, model;
@@ -121,6 +153,13 @@ void run_structure_list(const RunOptions& options) {
     prepare_air(options, structures, reference, model, air);
   }
   RunLogs logs("accepted.log", "rejected.log");
+  std::unique_ptr<OutputFile> native_log;
+  if (native) {
+    native_log = std::make_unique<OutputFile>("native.log");
+    std::fprintf(native_log->get(), native_list_header_format, "Structure", "DockQ", "fnat", "fnonnat", "iRMSD",
+                 "LRMSD", "clashes", "class", "verdict");
+    native_log->check();
+  }
   if (structures.count == 0)
     throw FatalError(exit_bad_input, format_message("No structure listed in %s\n", options.input_file));
   if (!options.air_given) {
@@ -128,8 +167,8 @@ void run_structure_list(const RunOptions& options) {
     read_pdb(structures.names[0].c_str(), model);
   }
   ConstraintList list;
-  // With --air the distance file may be left out; without it, it is read as ever.
-  const int n = options.distance_given || !options.air_given
+  // With --air or --native the distance file may be left out; without them, it is read as ever.
+  const int n = restrained
                     ? read_distance_constraints(options.distance_file, list, reference, model, options.target_name,
                                                 structures.names[0].c_str())
                     : 0;
@@ -173,6 +212,13 @@ void run_structure_list(const RunOptions& options) {
                                         molecule.atom_count, k + 1, list.constraints[k].ligand_ordinal));
     structure.points = gather_coordinates(model_ordinals, molecule);
     if (options.air_given) measure_air(air, molecule, name, structure.air_distances);
+    if (native) {
+      const std::vector<ComparedChain> ligand_read = compared_chains(molecule);
+      NativePairing pairing;
+      pair_with_native(receptor_read, ligand_read, native_read, native_chains, options.target_name, name,
+                       options.native_file, pairing);
+      structure.native = compare_with_native(pairing, receptor_read, ligand_read);
+    }
   };
   // A listed structure's read takes as long as its file is large, and the list may mix sizes:
   // with four structures ahead per worker, one long read holds up the log, not the workers.
@@ -202,12 +248,20 @@ void run_structure_list(const RunOptions& options) {
         logs.of(accept).add(i, line.data(), line.size());
         logs.release_beyond(held_list_log_bytes);
         release_air(held_list_log_bytes);
+        if (native) {
+          const NativeMeasures& m = structure.native;
+          std::fprintf(native_log->get(), native_list_line_format, structures.names[static_cast<size_t>(i)].c_str(),
+                       m.dockq, m.fnat, m.fnonnat, m.irmsd, m.lrmsd, m.clashes, m.quality,
+                       accept ? "accepted" : "rejected");
+          native_log->check();
+        }
       });
   logs.close();
   if (!air_log.empty()) {
     release_air(0);
     air_log[0].close();
   }
+  if (native) native_log->close();
 }
 
 }  // namespace ruvo
