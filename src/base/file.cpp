@@ -206,13 +206,6 @@ std::string resolved_path(const std::string& path) {
 
 }  // namespace
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  return resolved_path(a) == resolved_path(b);
-}
-
 void refuse_input_as_output(const std::string& output, const std::vector<std::string>& inputs) {
   // The output looked at once: a list of a hundred thousand structures costs a stat each.
   struct stat out;

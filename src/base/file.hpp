@@ -83,13 +83,10 @@ class WholeFile {
 // link.
 int follow_links(const std::string& path, std::string& target, struct stat* status = nullptr);
 
-// Whether two names stand for one file: the same device and inode, or for names that do not
-// both exist, the same path once links are followed and the path made absolute.
-bool same_file(const std::string& a, const std::string& b);
-
 // Stops the run with "NAME is also an input of this run" (99) when the output `output` names
-// the same file as one of `inputs`: writing it would destroy an input before or while it is
-// read. Called before the output is opened.
+// the same file as one of `inputs` (the same device and inode, or for names that do not both
+// exist, the same path once links are followed and the path made absolute): writing it would
+// destroy an input before or while it is read. Called before the output is opened.
 void refuse_input_as_output(const std::string& output, const std::vector<std::string>& inputs);
 
 // The same for the numbered outputs "<prefix><n><suffix>", n = 1 to count (the pose files of a

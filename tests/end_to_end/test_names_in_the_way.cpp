@@ -217,11 +217,11 @@ RunOutcome run_with_size_limit(const fs::path& folder, const std::vector<std::st
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  const std::string err = folder.string() + ".err";
+  const std::string out = folder.string() + ".out", err = folder.string() + ".err";
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
-    dup2(open("/dev/null", O_WRONLY), 1);
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
     const rlimit limit = {bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
