@@ -1,0 +1,10 @@
+// The criteria of a -z run beside the membrane geometry or -d, each asked for by its own option.
+#include "filter/other_criteria.hpp"
+
+namespace ruvo {
+
+OtherCriteria::OtherCriteria(const PoseInputs& /*inputs*/) {
+  // Each option's factory adds its criterion here, in the order of their logs.
+}
+
+}  // namespace ruvo
