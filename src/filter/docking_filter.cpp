@@ -141,6 +141,7 @@ class AcceptedPoses {
   void cluster() {
     if (!options_.cluster_given) return;
     result_.clusters = cluster_poses(run_, accepted_, moments_, options_.cluster_radius);
+    if (options_.cluster_rank_size) rank_clusters_by_size(result_.clusters);
     if (options_.distance_given && !options_.report_given) {
       // Restraints decided the run and no report shows every pose: z-tor and z-off of the
       // centres alone, the only ones the clusters log holds.
