@@ -2,6 +2,7 @@
 // log, then every pose compared with it once the poses are decided and clustered.
 #include "filter/native_criterion.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "base/parallel_blocks.hpp"
 #include "docking/pose.hpp"
 #include "filter/native_poses.hpp"
+#include "filter/pose_clusters.hpp"
 #include "structure/native_comparison.hpp"
 #include "structure/pdb_reader.hpp"
 
@@ -89,6 +91,36 @@ class NativeCriterion : public PoseCriterion {
       }
     }
     log.close();
+  }
+
+  // "nat.pdb: 7 of 54000 poses acceptable or better (3 medium, 1 high); the first at rank 2 of
+  // the accepted poses by score, at rank 1 of the clusters' centres".
+  void summary(const RunResult& result, std::vector<std::string>& lines) const override {
+    long counts[4] = {0, 0, 0, 0};
+    for (unsigned char quality : result.native_class) ++counts[quality < 4 ? quality : 0];
+    const long good = counts[native_acceptable] + counts[native_medium] + counts[native_high];
+    auto is_good = [&result](int pose) { return result.native_class[static_cast<size_t>(pose)] != native_incorrect; };
+    std::vector<int> accepted;
+    for (int pose = 0; pose < inputs_.run.pose_count; ++pose)
+      if (result.accepted(pose)) accepted.push_back(pose);
+    sort_by_score(inputs_.run, accepted);
+    const auto first = std::find_if(accepted.begin(), accepted.end(), is_good);
+    std::string text = format_message("%s: %ld of %d poses acceptable or better (%ld medium, %ld high); ",
+                                      inputs_.options.native_file, good, inputs_.run.pose_count,
+                                      counts[native_medium], counts[native_high]);
+    text += first == accepted.end()
+                ? std::string("none among the accepted poses")
+                : format_message("the first at rank %ld of the accepted poses by score",
+                                 static_cast<long>(first - accepted.begin()) + 1);
+    if (inputs_.options.cluster_given) {
+      const auto centre = std::find_if(result.clusters.begin(), result.clusters.end(),
+                                       [&](const PoseCluster& cluster) { return is_good(cluster.centre); });
+      text += centre == result.clusters.end()
+                  ? std::string(", none among the clusters' centres")
+                  : format_message(", at rank %ld of the clusters' centres",
+                                   static_cast<long>(centre - result.clusters.begin()) + 1);
+    }
+    lines.push_back(text);
   }
 
  private:
