@@ -2,11 +2,13 @@
 // against a plain count over every pair of atoms, the verdicts they give, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -295,6 +297,48 @@ TEST(SlabRuns, SlabMinDecidesBesideTheOtherCriteria) {
     }
     EXPECT_EQ(accepted_poses(folder / "config-acce.log"), expected);
   }
+}
+
+// The bars of one group of the report's share figure: bin -> poses.
+std::map<int, long> share_bars(const std::string& page, const std::string& group) {
+  std::map<int, long> bars;
+  const size_t start = page.find("<g class=\"" + group + "\"");
+  if (start == std::string::npos) return bars;
+  const size_t end = page.find("</g>", start);
+  for (size_t at = page.find("data-bin=\"", start); at < end; at = page.find("data-bin=\"", at + 1)) {
+    const int bin = std::atoi(page.c_str() + at + 10);
+    const size_t n = page.find("data-n=\"", at);
+    bars[bin] = std::atol(page.c_str() + n + 8);
+  }
+  return bars;
+}
+
+// The report names h and F, and shows the shares of accepted and rejected poses apart, poses
+// without interface left out of the bars.
+TEST(SlabRuns, ReportShowsTheSharesByVerdict) {
+  const fs::path folder = slab_folder("slab_report");
+  const TestMolecule receptor = read_test_molecule(read_file((folder / "rec.pdb").string()));
+  const TestMolecule ligand = read_test_molecule(read_file((folder / "lig.pdb").string()));
+  const RunOutcome o = run(folder, {"-z", "dock.out", "-t", "rec.pdb", "-l", "lig.pdb", "--slab-min", "0.6", "-a",
+                                    "10", "-o", "1e9", "--report", "r.html"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string page = read_file((folder / "r.html").string());
+  EXPECT_NE(page.find("<b id=\"slab-h\">13.40</b>"), std::string::npos);
+  EXPECT_NE(page.find("|z| ≤ 13.40 Å)?</h3>"), std::string::npos);
+  EXPECT_NE(page.find("--slab-min 0.6"), std::string::npos);
+  std::map<int, long> accepted, rejected;
+  long failing = 0;
+  for (const TestPose& pose : poses) {
+    const Share s = plain_share(receptor, ligand, pose, centre, spacing, double(13.4f));
+    const double share = s.interface > 0 ? double(s.in_slab) / s.interface : 0.0;
+    if (share < 0.6) ++failing;
+    if (s.interface == 0) continue;
+    ++(share >= 0.6 ? accepted : rejected)[std::min(19, int(std::floor(share * 20)))];
+  }
+  EXPECT_EQ(share_bars(page, "slab-accepted"), accepted);
+  EXPECT_EQ(share_bars(page, "slab-rejected"), rejected);
+  EXPECT_FALSE(rejected.empty());
+  EXPECT_NE(page.find("<span id=\"slab-failing\">" + std::to_string(failing) + "</span>"), std::string::npos);
 }
 
 // Without --slab the receptor's REMARK line and markers change nothing; with it, no log line
