@@ -49,7 +49,9 @@ class SlabInterface {
   };
   static Residues residues_of(const Molecule& molecule);
   // Whether some receptor atom may be near a point of the cell: most ligand atoms of a pose
-  // are nowhere near the receptor, and one look at a byte costs less than the grid's 27 cells.
+  // are nowhere near the receptor, and one look at a byte costs less than the grid's 27 cells
+  // (all 54,000 poses of 1KXQ on one thread: 4.0 s against 5.2 s without it, the median of
+  // three paired runs; bench_slab).
   bool may_touch(double x, double y, double z) const;
 
   double half_thickness_;
