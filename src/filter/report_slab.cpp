@@ -61,7 +61,7 @@ std::string share_figure(const View& v) {
   bars(r, rejected_total, rejected_colour, "slab-rejected", "rejected");
   bars(a, accepted_total, accepted_colour, "slab-accepted", "accepted");
   std::vector<LegendItem> legend = {
-      {LegendItem::box, accepted_colour, "accepted (" + thousands(long(accepted_total)) + ")"},
+      {LegendItem::box, accepted_colour, "accepted (" + thousands(long(accepted_total)) + " with an interface)"},
       {LegendItem::box, rejected_colour, "rejected (" + thousands(long(rejected_total)) + ")"}};
   std::string caption = "Each pose's interface residues (of either partner, with a heavy atom within 5.0 Å of the "
                         "other) that lie in the membrane slab |z| ≤ " + h +
