@@ -76,7 +76,9 @@ std::string help_names(const OptionRow& row) {
   if (row.long_name != nullptr) {
     names += row.short_name != 0 ? ", --" : "    --";
     names += row.long_name;
-    if (row.value_name != nullptr) names += std::string("=") + row.value_name;
+    if (row.value_name != nullptr)
+      names += row.argument == argument_optional ? std::string("[=") + row.value_name + "]"
+                                                 : std::string("=") + row.value_name;
   }
   return names;
 }

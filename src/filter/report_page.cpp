@@ -292,6 +292,7 @@ std::string page(const View& v, const std::string& report_path) {
   out += "<section id=\"figures\"><h2>Figures</h2>\n<div class=\"grid\">\n" + pose_maps(v) + score_figure(v) +
          "</div></section>\n";
   if (o.distance_given) out += restraint_section(v);
+  if (o.slab_given) out += slab_section(v);
   out += o.cluster_given ? cluster_section(v) : best_pose_section(v);
   out += run_section(v, finished_at);
   out += files_section(v, report_path);

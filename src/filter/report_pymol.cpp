@@ -92,6 +92,7 @@ std::string pymol_script(const View& v, const Molecule& target) {
     out += format_message("set_color %s, [%.3f, %.3f, %.3f]\n", name.c_str(), c.r / 255.0, c.g / 255.0, c.b / 255.0);
     out += "color " + name + ", pose_" + std::to_string(ranked[k] + 1) + "\n";
   }
+  if (v.options.slab_given) out += membrane_planes(v, target);
   // The membrane normal (z) up the screen, x to the right: the view looks along +y.
   out += "reset\nturn x, -90\nzoom all, 2, 0, 1\n";
   return out;

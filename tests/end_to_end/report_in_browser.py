@@ -213,8 +213,39 @@ def screenshot_is_whole(png, keep_as=None, figure_kind="scatter"):
     return page_end, len(saturated)
 
 
+def check_slab(name, folder, base, root, accepted, half_thickness, slab_min):
+    """The membrane slab's section against BASE-slab.log: h, each group's share bars (poses
+    without interface left out) and the --slab-min line."""
+    with open(os.path.join(folder, base + "-slab.log")) as f:
+        logged = {int(r[0]): r for r in (line.split() for line in f if not line.startswith("#"))}
+    accepted_poses = {int(row[1]) for row in accepted}
+    sections = root.find("section", id="slab")
+    if not check(sections, name + ": no membrane slab section"):
+        return
+    h = root.find(id="slab-h")
+    check(h and h[0].all_text().strip() == "%.2f" % half_thickness, "%s: h shown as %s" % (
+        name, h[0].all_text() if h else None))
+    for group, wanted in (("slab-accepted", True), ("slab-rejected", False)):
+        expected = {}
+        for pose, row in logged.items():
+            if (pose in accepted_poses) == wanted and int(row[2]) > 0:
+                k = min(19, int(int(row[3]) / int(row[2]) * 20 + 1e-9))
+                expected[k] = expected.get(k, 0) + 1
+        bars = root.find("g", cls=group)
+        shown = {int(r.attrs["data-bin"]): int(r.attrs["data-n"]) for r in bars[0].find("rect")} if bars else {}
+        check(shown == expected, "%s: %s bars %s, log %s" % (name, group, shown, expected))
+    lines = root.find("line", cls="slab-min")
+    check(len(lines) == (1 if slab_min is not None else 0), "%s: %d --slab-min lines" % (name, len(lines)))
+    if slab_min is not None:
+        failing = sum(1 for row in logged.values() if not (int(row[2]) > 0 and int(row[3]) / int(row[2]) >= slab_min))
+        shown = root.find(id="slab-failing")
+        check(shown and number(shown[0].all_text()) == failing, "%s: %s poses below --slab-min, log %d" % (
+            name, shown[0].all_text() if shown else None, failing))
+        check(not any(int(logged[p][2]) == 0 for p in accepted_poses), name + ": a pose without interface accepted")
+
+
 def check_report(name, folder, base, page, inputs, logs_with_distances=False, clusters=False, window_height=9000,
-                 keep_as=None):
+                 keep_as=None, slab=None):
     path = os.path.join(folder, page)
     size = os.path.getsize(path)
     root, seconds, requests = open_page(path)
@@ -309,6 +340,9 @@ def check_report(name, folder, base, page, inputs, logs_with_distances=False, cl
         sizes = [int(r.attrs["data-n"]) for r in bars[0].find("rect") if "data-n" in r.attrs] if bars else []
         check(sizes == [int(line[2]) for line in logged][:500], name + ": cluster size bars against the log")
 
+    if slab is not None:
+        check_slab(name, folder, base, root, accepted, *slab)
+
     # The run itself: its inputs by size, the command line, the version.
     text = root.all_text()
     check("0.1a" in text, name + ": no version")
@@ -372,6 +406,13 @@ if __name__ == "__main__":
     # The page sits in a folder of its own: its links climb out of it.
     check_report("restraints", os.path.join(restraints, "pages"), "../xl", "xl.html",
                  [E("2nwl_B.pdb"), E("2nwl_AB.dist")], logs_with_distances=True, clusters=True)
+
+    # The membrane slab on the example, h given and a least share asked for.
+    slab = os.path.join(scratch, "slab")
+    os.makedirs(slab)
+    run(slab, ["-z", E("2nwl_AB.zd.out"), "-t", E("2nwl_A.pdb"), "-l", E("2nwl_B.pdb"), "-s", "m",
+               "--slab=13.4", "--slab-min", "0.5", "--report", "m.html"])
+    check_report("slab", slab, "m", "m.html", [E("2nwl_AB.zd.out"), E("2nwl_A.pdb")], slab=(13.4, 0.5))
 
     kxq = os.path.join(scratch, "1kxq")
     os.makedirs(kxq)
