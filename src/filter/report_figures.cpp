@@ -372,13 +372,22 @@ std::string restraint_figure(const View& v, size_t k, long fails, long fails_alo
   if (std::isfinite(limit)) top = std::max(top, limit * 1.05);
   Range x = rounded_range(0, std::max(top, 1e-9), 6);
   x.low = 0;
-  const double bin = round_step(x.high / 30);
-  const int bins = std::max(1, static_cast<int>(std::ceil(x.high / bin - 1e-9)));
-  x.high = bins * bin;
-  Histogram hk = histogram(0, x.high, bins), hb = histogram(0, x.high, bins);
-  for (int i = 0; i < n; ++i) (v.distance(i, k) < limit ? hk : hb).add(v.distance(i, k));
+  // The limit on a bin edge: each bar then holds only kept or only broken distances.
+  const BinEdges edges = bins_with_edge(0, x.high, round_step(x.high / 30), limit);
+  const int bins = edges.count;
+  x.high = edges.last();
+  std::vector<long> kept(static_cast<size_t>(bins), 0), broken(static_cast<size_t>(bins), 0);
+  long undrawn = 0;
+  for (int i = 0; i < n; ++i) {
+    const double d = v.distance(i, k);
+    const int b = edges.bin(d);
+    if (b >= 0)
+      ++(d < limit ? kept : broken)[static_cast<size_t>(b)];
+    else if (!std::isfinite(d))
+      ++undrawn;
+  }
   long tallest = 1;
-  for (int b = 0; b < bins; ++b) tallest = std::max(tallest, hk.counts[b] + hb.counts[b]);
+  for (int b = 0; b < bins; ++b) tallest = std::max(tallest, kept[b] + broken[b]);
   Range y = rounded_range(0, double(tallest), 5);
   y.low = 0;
   PlotMargins margins;
@@ -388,15 +397,14 @@ std::string restraint_figure(const View& v, size_t k, long fails, long fails_alo
   std::string& body = plot.body();
   body += "<g class=\"distances\">";
   for (int b = 0; b < bins; ++b) {
-    const double x0 = plot.x(b * bin), x1 = plot.x((b + 1) * bin);
-    if (hk.counts[b] > 0)
-      body += svg_rect(x0, plot.y(0), x1, plot.y(double(hk.counts[b])),
-                       " fill=\"" + std::string(accepted_colour) + "\" data-n=\"" + std::to_string(hk.counts[b]) +
-                           "\"");
-    if (hb.counts[b] > 0)
-      body += svg_rect(x0, plot.y(double(hk.counts[b])), x1, plot.y(double(hk.counts[b] + hb.counts[b])),
-                       " fill=\"" + std::string(rejected_colour) + "\" data-n=\"" + std::to_string(hb.counts[b]) +
-                           "\"");
+    // A first bin shifted below 0 is drawn from 0.
+    const double x0 = plot.x(std::max(edges.edge(b), 0.0)), x1 = plot.x(edges.edge(b + 1));
+    if (kept[b] > 0)
+      body += svg_rect(x0, plot.y(0), x1, plot.y(double(kept[b])),
+                       " fill=\"" + std::string(accepted_colour) + "\" data-n=\"" + std::to_string(kept[b]) + "\"");
+    if (broken[b] > 0)
+      body += svg_rect(x0, plot.y(double(kept[b])), x1, plot.y(double(kept[b] + broken[b])),
+                       " fill=\"" + std::string(rejected_colour) + "\" data-n=\"" + std::to_string(broken[b]) + "\"");
   }
   body += "</g>";
   if (std::isfinite(limit) && limit >= 0 && limit <= x.high) {
@@ -406,7 +414,6 @@ std::string restraint_figure(const View& v, size_t k, long fails, long fails_alo
   }
   plot.legend({{LegendItem::box, accepted_colour, "kept (" + thousands(n - fails) + ")"},
                {LegendItem::box, rejected_colour, "broken (" + thousands(fails) + ")"}});
-  const long undrawn = hk.not_finite + hb.not_finite;
   std::string caption = "Broken in " + thousands(fails) + " of " + counted(n, "pose") +
                         "; the only restraint broken in " + thousands(fails_alone) + ".";
   if (undrawn > 0) caption += " Distances that are not a number, not drawn: " + thousands(undrawn) + ".";

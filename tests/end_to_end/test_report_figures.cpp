@@ -217,6 +217,46 @@ TEST(ReportFigures, AcceptedRegionHatchedOverTheBins) {
   EXPECT_EQ(restraints.find("<pattern"), std::string::npos);
 }
 
+// A restraint's limit is a bar edge too: kept distances (under the limit) lie left of its line
+// and broken ones right of it, never in one bar.
+TEST(ReportFigures, RestraintLimitsFallOnBarEdges) {
+  const fs::path folder = fresh_folder("report_figures_restraints");
+  // The bundled restraints (limits of 24 and 10 Å), and limits off any round bar width.
+  std::ofstream(folder / "odd.dist") << "/A/196/CA:/B/175/CA:23.3\n/A/56/CA:/B/140/CA:7.7\n/A/178/CA:/B/178/CA:21.7\n";
+  for (const std::string& dist : {(examples / "2nwl_AB.dist").string(), (folder / "odd.dist").string()}) {
+    SCOPED_TRACE(dist);
+    const RunOutcome o = run_ruvo_in(folder,
+                                     {"-z", (examples / "2nwl_AB.zd.out").string(), "-t",
+                                      (examples / "2nwl_A.pdb").string(), "-l", (examples / "2nwl_B.pdb").string(),
+                                      "-d", dist, "--report", "page.html"},
+                                     folder.string() + ".stdout", folder.string() + ".stderr");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string page = read_file((folder / "page.html").string());
+    for (int k = 1; k <= 3; ++k) {
+      SCOPED_TRACE(k);
+      const std::string figure = figure_of(page, "restraint-" + std::to_string(k));
+      const size_t line = element_with(figure, "line", "class=\"limit\"");
+      ASSERT_NE(line, std::string::npos);
+      const double limit_x = number_attribute(figure, line, "x1");
+      int kept = 0, broken = 0;
+      const size_t group = figure.find("<g class=\"distances\">");
+      for (size_t at = figure.find("<rect ", group); at != std::string::npos && at < figure.find("</g>", group);
+           at = figure.find("<rect ", at + 1)) {
+        const double x0 = number_attribute(figure, at, "x"), x1 = x0 + number_attribute(figure, at, "width");
+        if (attribute(figure, at, "fill") == "#0072b2") {
+          ++kept;
+          EXPECT_LE(x1, limit_x + 0.11) << "a kept bar right of the limit";
+        } else {
+          ++broken;
+          EXPECT_GE(x0, limit_x - 0.11) << "a broken bar left of the limit";
+        }
+      }
+      EXPECT_GT(kept, 0);
+      EXPECT_GT(broken, 0);
+    }
+  }
+}
+
 // Each threshold label has a halo under its glyphs and stays inside the plot: right of the -a
 // line or, near the right edge, left of it.
 TEST(ReportFigures, ThresholdLabelsStayInsideThePlotOverAHalo) {
