@@ -24,10 +24,12 @@ namespace {
 const fs::path kxq = fs::path(RUVO_TEST_DATA) / "zdock-1kxq";
 const fs::path examples = RUVO_EXAMPLES;
 
-// The page of the 54,000 poses of 1KXQ (a four-line run, grid spacing 1.2 Å) with `more`.
-std::string kxq_page(const std::vector<std::string>& more) {
+// The page of the 54,000 poses of 1KXQ (a four-line run, grid spacing 1.2 Å) with `more`, or
+// of those poses under another header.
+std::string kxq_page(const std::vector<std::string>& more,
+                     const fs::path& docking = kxq / "1KXQ.zd3.0.2.fg.fixed.out") {
   const fs::path folder = fresh_folder("report_figures");
-  std::vector<std::string> args = {"-z", (kxq / "1KXQ.zd3.0.2.fg.fixed.out").string(),
+  std::vector<std::string> args = {"-z", docking.string(),
                                    "-t", (kxq / "1KXQ_r_u.pdb.ms").string(),
                                    "-l", (kxq / "1KXQ_l_u.pdb.ms").string(),
                                    "-s", "k",
@@ -37,6 +39,20 @@ std::string kxq_page(const std::vector<std::string>& more) {
   const RunOutcome o = run_ruvo_in(folder, args, folder.string() + ".stdout", folder.string() + ".stderr");
   EXPECT_EQ(o.status, 0) << o.err;
   return read_file((folder / "k.html").string());
+}
+
+// The poses of 1KXQ under the five-line header of a real run: both structures turned, so that
+// z-off no longer comes in grid steps.
+fs::path five_line_run() {
+  const fs::path path = fresh_folder("report_figures_five") / "five.out";
+  std::ifstream header(fs::path(RUVO_TEST_DATA) / "zdock-libzdock-formats" / "6GWC.first3.zd.out");
+  std::ifstream poses(kxq / "1KXQ.zd3.0.2.fg.fixed.out");
+  std::ofstream out(path);
+  std::string line;
+  for (int k = 0; k < 5 && std::getline(header, line); ++k) out << line << "\n";
+  for (int k = 0; std::getline(poses, line); ++k)
+    if (k >= 4) out << line << "\n";
+  return path;
 }
 
 // The figure of that id, from its opening tag to its end; "" when the page has none.
@@ -127,15 +143,20 @@ TEST(ReportFigures, TiltBinsOfASampledRunLeaveNoEmptyColumnBetweenFilledOnes) {
 // all of its poses accepted, or outside it with none accepted, for thresholds that fall between
 // the grid steps of z-off and between round tilts; the threshold itself is an edge.
 TEST(ReportFigures, ThresholdsFallOnBinEdges) {
+  const fs::path five_line = five_line_run();
   const struct {
     const char* a;
     const char* o;
-  } cases[] = {{"0.5", "5"}, {"0.35", "3.3"}, {"1", "7.5"}, {"0.62", "2"}, {"2.2", "12.1"}, {"0.5", "0.9"}};
+    bool five_line;
+  } cases[] = {{"0.5", "5", false},  {"0.35", "3.3", false}, {"1", "7.5", false}, {"0.62", "2", false},
+               {"2.2", "12.1", false}, {"0.5", "0.9", false}, {"0.5", "5", true},  {"0.35", "3.3", true}};
   for (const auto& c : cases) {
     const double a = std::stod(c.a), o = std::stod(c.o);
-    const std::string page = kxq_page({"-a", c.a, "-o", c.o});
+    const std::string page =
+        c.five_line ? kxq_page({"-a", c.a, "-o", c.o}, five_line) : kxq_page({"-a", c.a, "-o", c.o});
     for (const char* id : {"geometry", "geometry-near"}) {
-      SCOPED_TRACE(testing::Message() << "-a " << c.a << " -o " << c.o << ", " << id);
+      SCOPED_TRACE(testing::Message() << "-a " << c.a << " -o " << c.o << (c.five_line ? ", five-line, " : ", ")
+                                      << id);
       const std::string figure = figure_of(page, id);
       // Thresholds too large for a window of their own, or too few poses in it to bin.
       if (figure.find("data-mode=\"density\"") == std::string::npos) {
@@ -160,9 +181,9 @@ TEST(ReportFigures, ThresholdsFallOnBinEdges) {
       EXPECT_TRUE(tilt_edge) << "-a is no bin edge";
       EXPECT_TRUE(off_edge) << "-o is no bin edge";
       EXPECT_GT(accepted, 0);
-      // z-off bins of whole grid steps: no stripes of fewer steps.
+      // z-off bins of whole grid steps where z-off comes in them: no stripes of fewer steps.
       for (const Bin& b : bins) {
-        if (b.off_low > 0) {
+        if (b.off_low > 0 && !c.five_line) {
           EXPECT_NEAR(std::remainder(b.off_high - b.off_low, 1.2), 0, 1e-4) << b.off_low;
         }
       }
