@@ -44,10 +44,6 @@ struct MapWindow {
   double width = 600;  // canvas units
 };
 
-}  // namespace
-
-namespace {
-
 // Tilts are binned no finer than the docking program sampled them: a rotation set of a few
 // degrees leaves gaps between the tilts it can reach, widest near 0 and π, and bins narrower
 // than those gaps show empty columns that are not in the poses. The gaps are measured on bins
@@ -176,9 +172,11 @@ std::string pose_map(const View& v, const MapWindow& window) {
     out += "</g>";
     // Hatched over the bins, not tinted: the bins keep the colours of their scale.
     const std::string hatch = window.id + "-hatch";
-    if (region)
-      out += hatch_pattern(hatch, region_colour) + svg_rect(plot.x(0), plot.y(0), region_x, region_y,
-                                                            " class=\"accepted-region\" fill=\"" + hatch_fill(hatch) + "\"");
+    if (region) {
+      out += hatch_pattern(hatch, region_colour);
+      out += svg_rect(plot.x(0), plot.y(0), region_x, region_y,
+                      " class=\"accepted-region\" fill=\"" + hatch_fill(hatch) + "\"");
+    }
     if (!geometry) {
       // Restraints accept no rectangle: outline the bins that hold accepted poses. They are
       // not hatched: bins of accepted and rejected poses mixed may cover most of the figure.

@@ -440,7 +440,8 @@ std::string hatch_pattern(const std::string& id, const std::string& colour) {
   return "<defs><pattern id=\"" + escape_html(id) +
          "\" patternUnits=\"userSpaceOnUse\" width=\"8\" height=\"8\" patternTransform=\"rotate(45)\">"
          // A white line beside each coloured one: one of the two stands out from any colour.
-         "<path d=\"M1 0V8\" stroke=\"#fff\" stroke-width=\"1.5\" stroke-opacity=\"0.85\"/><path d=\"M2.75 0V8\" stroke=\"" +
+         "<path d=\"M1 0V8\" stroke=\"#fff\" stroke-width=\"1.5\" stroke-opacity=\"0.85\"/>"
+         "<path d=\"M2.75 0V8\" stroke=\"" +
          colour + "\" stroke-width=\"2\"/></pattern></defs>";
 }
 

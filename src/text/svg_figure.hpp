@@ -238,7 +238,8 @@ std::string svg_label(double x, double y, const char* anchor, const std::string&
 
 // Attributes of a label drawn over bins or dots: a white halo painted under the glyphs, so
 // that the text reads over any colour of the figure.
-constexpr const char* label_halo = " paint-order=\"stroke\" stroke=\"#fff\" stroke-width=\"4\" stroke-linejoin=\"round\"";
+constexpr const char* label_halo =
+    " paint-order=\"stroke\" stroke=\"#fff\" stroke-width=\"4\" stroke-linejoin=\"round\"";
 // No text metrics here: an average glyph of 6.6 units at the 12-unit size, 7.2 in bold.
 double label_width(const std::string& text, bool bold = false);
 

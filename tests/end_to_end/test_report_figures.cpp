@@ -29,16 +29,22 @@ const fs::path examples = RUVO_EXAMPLES;
 std::string kxq_page(const std::vector<std::string>& more,
                      const fs::path& docking = kxq / "1KXQ.zd3.0.2.fg.fixed.out") {
   const fs::path folder = fresh_folder("report_figures");
-  std::vector<std::string> args = {"-z", docking.string(),
-                                   "-t", (kxq / "1KXQ_r_u.pdb.ms").string(),
-                                   "-l", (kxq / "1KXQ_l_u.pdb.ms").string(),
-                                   "-s", "k",
-                                   "--top", "1",
+  // One pose file is enough: the page is the point.
+  std::vector<std::string> args = {"-z", docking.string(), "-t", (kxq / "1KXQ_r_u.pdb.ms").string(),
+                                   "-l", (kxq / "1KXQ_l_u.pdb.ms").string(), "-s", "k", "--top", "1",
                                    "--report", "k.html"};
   args.insert(args.end(), more.begin(), more.end());
   const RunOutcome o = run_ruvo_in(folder, args, folder.string() + ".stdout", folder.string() + ".stderr");
   EXPECT_EQ(o.status, 0) << o.err;
   return read_file((folder / "k.html").string());
+}
+
+// The bundled example (426 poses) with `more`, run in folder.
+RunOutcome example_run(const fs::path& folder, const std::vector<std::string>& more) {
+  std::vector<std::string> args = {"-z", (examples / "2nwl_AB.zd.out").string(), "-t",
+                                   (examples / "2nwl_A.pdb").string(), "-l", (examples / "2nwl_B.pdb").string()};
+  args.insert(args.end(), more.begin(), more.end());
+  return run_ruvo_in(folder, args, folder.string() + ".stdout", folder.string() + ".stderr");
 }
 
 // The poses of 1KXQ under the five-line header of a real run: both structures turned, so that
@@ -220,10 +226,7 @@ TEST(ReportFigures, AcceptedRegionHatchedOverTheBins) {
   }
 
   const fs::path folder = fresh_folder("report_figures_small");
-  const RunOutcome o = run_ruvo_in(folder,
-                                   {"-z", (examples / "2nwl_AB.zd.out").string(), "-t", (examples / "2nwl_A.pdb").string(),
-                                    "-l", (examples / "2nwl_B.pdb").string(), "--report", "page.html"},
-                                   folder.string() + ".stdout", folder.string() + ".stderr");
+  const RunOutcome o = example_run(folder, {"--report", "page.html"});
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string scatter = figure_of(read_file((folder / "page.html").string()), "geometry");
   const size_t tint = element_with(scatter, "rect", "class=\"accepted-region\"");
@@ -246,11 +249,7 @@ TEST(ReportFigures, RestraintLimitsFallOnBarEdges) {
   std::ofstream(folder / "odd.dist") << "/A/196/CA:/B/175/CA:23.3\n/A/56/CA:/B/140/CA:7.7\n/A/178/CA:/B/178/CA:21.7\n";
   for (const std::string& dist : {(examples / "2nwl_AB.dist").string(), (folder / "odd.dist").string()}) {
     SCOPED_TRACE(dist);
-    const RunOutcome o = run_ruvo_in(folder,
-                                     {"-z", (examples / "2nwl_AB.zd.out").string(), "-t",
-                                      (examples / "2nwl_A.pdb").string(), "-l", (examples / "2nwl_B.pdb").string(),
-                                      "-d", dist, "--report", "page.html"},
-                                     folder.string() + ".stdout", folder.string() + ".stderr");
+    const RunOutcome o = example_run(folder, {"-d", dist, "--report", "page.html"});
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string page = read_file((folder / "page.html").string());
     for (int k = 1; k <= 3; ++k) {
