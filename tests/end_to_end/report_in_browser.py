@@ -287,6 +287,12 @@ def check_report(name, folder, base, page, inputs, logs_with_distances=False, cl
         check(binned_accepted == len(accepted), "%s: bins hold %d accepted, log %d" % (name, binned_accepted,
                                                                                        len(accepted)))
         check(total > 5000, "%s: a density for %d poses" % (name, total))
+        if not logs_with_distances:
+            # The accepted region hatched over the bins with a pattern of the page's own.
+            region = svg.find("rect", cls="accepted-region")
+            fill = region[0].attrs.get("fill", "") if region else ""
+            check(fill.startswith("url(#") and bool(svg.find("pattern", id=fill[5:-1])),
+                  "%s: the accepted region is not hatched (fill %r)" % (name, fill))
     else:
         fail("%s: the z-off/z-tor figure is neither dots nor bins (%s)" % (name, kind))
     if svg is not None:
