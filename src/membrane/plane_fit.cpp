@@ -51,6 +51,41 @@ void fit_selection(const Selection& selection, const Molecule& molecule, float p
   fit_plane(selection.count, points[0], points[1], points[2], &plane[0], &plane[1], &plane[2]);
 }
 
+// The plane through every atom of the pattern divides them: those above it (larger z than the
+// plane at their x, y) are the upper leaflet, those on it or below the lower one. Without a
+// dividing plane (fewer than three atoms, or all of them over one line) every atom counts as
+// upper, so that the echo lines still add up to the pattern's atoms before the stop.
+void split_leaflets(const char* pattern, const Molecule& molecule, PlaneFit& plane_fit, std::string& echo) {
+  Selection all;
+  match_atoms(pattern, all, molecule);
+  Selection& upper = plane_fit.plane1_selection;
+  Selection& lower = plane_fit.plane2_selection;
+  upper = Selection();
+  lower = Selection();
+  auto put_echo = [&] {
+    echo += format_message("%s (upper leaflet) => %d\n", pattern, upper.count);
+    echo += format_message("%s (lower leaflet) => %d\n", pattern, lower.count);
+  };
+  float divide[3] = {};
+  try {
+    if (all.count >= 3) fit_selection(all, molecule, divide);
+  } catch (const FatalError&) {
+    upper.ordinals = all.ordinals;
+    upper.count = all.count;
+    put_echo();
+    throw;
+  }
+  for (int ordinal : all.ordinals) {
+    const int i = ordinal - 1;
+    const double height = double(divide[0]) * molecule.xs[i] + double(divide[1]) * molecule.ys[i] + divide[2];
+    const bool above = all.count < 3 || double(molecule.zs[i]) > height;
+    (above ? upper : lower).ordinals.push_back(ordinal);
+  }
+  upper.count = static_cast<int>(upper.ordinals.size());
+  lower.count = static_cast<int>(lower.ordinals.size());
+  put_echo();
+}
+
 }  // namespace
 
 void fit_membrane_planes(const RunOptions& options, const Molecule& molecule, PlaneFit& plane_fit) {
@@ -67,6 +102,23 @@ void fit_membrane_planes(const RunOptions& options, const Molecule& molecule, Pl
 void fit_membrane_planes(const RunOptions& options, const Molecule& molecule, PlaneFit& plane_fit,
                          std::string& echo) {
   plane_fit.two_planes = 0;
+  if (options.leaflets_given) {
+    // The upper leaflet stands for -1, the lower for -2, and each is refused as they are.
+    split_leaflets(options.leaflets, molecule, plane_fit, echo);
+    if (plane_fit.plane1_selection.count < 3) {
+      const int count = plane_fit.plane1_selection.count;
+      throw FatalError(exit_bad_command_line,
+                       format_message("Not enough atoms to define a plan (%d)\nNot enough atoms to define a plan (%d)\n",
+                                      count, count),
+                       stdout);
+    }
+    if (plane_fit.plane2_selection.count < 3)
+      throw FatalError(exit_bad_command_line, "Not enough atoms to define a plan\n", stdout);
+    fit_selection(plane_fit.plane1_selection, molecule, plane_fit.plane1);
+    fit_selection(plane_fit.plane2_selection, molecule, plane_fit.plane2);
+    plane_fit.two_planes = 1;
+    return;
+  }
   // The first selection is echoed twice, as when it was evaluated twice (a selection gives the
   // same atoms every time); every echo comes before any count is tested.
   auto select = [&](const char* pattern, Selection& selection) {
