@@ -367,11 +367,12 @@ TEST(MembraneRuns, MarkerPlanesCentredAfterATiltAndARaise) {
   }
 }
 
-// The all-atom bilayers, tilted and raised: levelled and centred by their phosphorus atoms in
-// two selections by residue range. As built (level, here raised), the same phosphates given as
-// one pattern split into leaflets give the same file. (Tilted, these small patches are not
-// split by the plane through all their phosphates: the fit of z against x and y leans towards
-// the leaflets' sideways offset, as far as 46 degrees for the POPC patch tilted by 20.)
+// The all-atom bilayers, as built and tilted, raised: levelled and centred by their phosphorus
+// atoms in two selections by residue range, and the same file from the same phosphates given
+// as one pattern split into leaflets. (Tilted, these small patches are split wrongly by the
+// plane through all their phosphates alone: it leans towards the leaflets' sideways offset, 46
+// degrees for the POPC patch tilted by 20. The split made again by the leaflets' mean plane
+// is right.)
 TEST(MembraneRuns, CharmmBilayersCentredOnTheirPhosphates) {
   const struct {
     fs::path file;
@@ -411,7 +412,6 @@ TEST(MembraneRuns, CharmmBilayersCentredOnTheirPhosphates) {
       EXPECT_NEAR(mean_height(up), -mean_height(down), bilayer.symmetry);
       EXPECT_GT(mean_height(up), 15);
       expect_only_shifted(run, align(tilted, name + "_level", given));
-      if (phi >= 0) continue;
       const AlignmentRun split = align(tilted, name + "_split", "--leaflets '/MEMB/*/P' --center");
       ASSERT_EQ(split.status, 0) << split.out;
       const std::string count = std::to_string(bilayer.per_leaflet);

@@ -183,7 +183,10 @@ namespace {
 
 // Segment M: the P atoms of residues 1-12 alternate between two leaflets, odd residues on
 // z = 0.1x + 0.05y + 20, even ones on z = 0.1x + 0.05y - 18, each with a C atom beside it;
-// segment S: four P atoms over one line in x, y.
+// segment S: four P atoms over one line in x, y; segment T: a patch 40 A wide and 36 thick,
+// 5 x 5 heads a leaflet, the lower leaflet's grid staggered by 4 A, turned by 30 degrees
+// about y, so that the plane through all its heads leans past them. Upper heads have odd
+// residue numbers.
 std::string leaflet_atoms() {
   std::string text;
   int serial = 0;
@@ -202,6 +205,16 @@ std::string leaflet_atoms() {
                   ++serial, 20 + k, 2.0 * k, 1.0 * k, k % 2 ? 15.0 : -15.0);
     text += line;
   }
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  int residue = 101;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+      for (const double side : {18.0, -18.0}) {
+        const double stagger = side < 0 ? 4 : 0, x = (i - 2) * 8.0 + stagger, y = (j - 2) * 8.0 + stagger;
+        std::snprintf(line, sizeof line, "ATOM  %5d  P   POP A%4d    %8.3f%8.3f%8.3f  1.00  0.00      T    P\n",
+                      ++serial, residue++, c * x + s * side, y, -s * x + c * side);
+        text += line;
+      }
   return text;
 }
 
@@ -219,6 +232,7 @@ TEST(FitMembranePlanes, LeafletsOfOnePattern) {
   } cases[] = {
       {"/M/*/P", 6, 6, ""},
       {"/M/*/*", 12, 12, ""},  // the C atoms lie 2 below their P: still on its side
+      {"/T/*/P", 25, 25, ""},  // split again by the leaflets' mean plane
       {"/M/@(1|2|3|4|5)/P", 3, 2, "Not enough atoms to define a plan\n"},
       // Without a dividing plane every atom counts as upper.
       {"/M/@(1|2)/P", 2, 0, "Not enough atoms to define a plan (2)\nNot enough atoms to define a plan (2)\n"},
