@@ -108,7 +108,8 @@ std::string help_text() {
       "Usage: ruvo -z DOCKING_OUTPUT [OPTION]...\n"
       "  or:  ruvo -x FILE -z DOCKING_OUTPUT [-t FILE] [-l FILE] [-f PATTERN]\n"
       "  or:  ruvo -p LIST -t FILE -d FILE\n"
-      "  or:  ruvo -i FILE -m FILE -1 PATTERN [-2 PATTERN]\n"
+      "  or:  ruvo -i FILE -m FILE -1 PATTERN [-2 PATTERN] [--center]\n"
+      "  or:  ruvo -i FILE -m FILE --leaflets PATTERN [--center]\n"
       "Triage the poses of a zdock docking run of two membrane proteins by membrane\n"
       "geometry or distance restraints, and align structures to the membrane.\n";
   const std::span<const OptionRow> rows = option_rows();

@@ -354,11 +354,20 @@ TEST(OutputFailures, AlignmentOnAFullDiskEndsTheSameOnEveryThreadCount) {
     const fs::path folder = fresh_folder("full_disk_align");
     const std::string why = mount_tmpfs(folder, size.size);
     if (!why.empty()) GTEST_SKIP() << why;
-    for (const int threads : {1, 2, 15, 15, 15}) {
-      SCOPED_TRACE(threads);
+    // The leaflets given as two planes, or as one pattern split and the structure centred.
+    const std::vector<std::string> two_planes = {"-1", "/M/*/P", "-2", "/N/*/P"};
+    const std::vector<std::string> split_centred = {"--leaflets", "/*/*/P", "--center"};
+    const struct {
+      int threads;
+      const std::vector<std::string>& selections;
+    } runs[] = {{1, two_planes},    {2, two_planes},    {15, two_planes},   {15, two_planes},
+                {15, two_planes},   {1, split_centred}, {2, split_centred}, {15, split_centred}};
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::to_string(r.threads) + " " + r.selections[0]);
       const fs::path err = fs::path(in.folder) / "err";
-      const RunOutcome o = run_in(folder, {"-i", structure, "-m", "level.pdb", "-1", "/M/*/P", "-2", "/N/*/P",
-                                           "--threads=" + std::to_string(threads)}, err);
+      std::vector<std::string> args = {"-i", structure, "-m", "level.pdb", "--threads=" + std::to_string(r.threads)};
+      args.insert(args.end(), r.selections.begin(), r.selections.end());
+      const RunOutcome o = run_in(folder, args, err);
       EXPECT_EQ(o.status, 99);
       EXPECT_EQ(o.err, std::string(" (EE) No space left on device: ") + size.failed + "\n");
       std::set<std::string> names;
