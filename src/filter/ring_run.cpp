@@ -14,7 +14,8 @@ namespace ruvo {
 
 void check_ring_options(const RunOptions& options, const DockingRun& run) {
   if (run.layout != layout_ring) return;
-  if (options.native_given)
+  // -x is the run whatever else was given, and has no use for --native.
+  if (options.native_given && !options.export_given)
     throw FatalError(exit_bad_input,
                      format_message("Option --native does not apply to the symmetric run %s\n", options.input_file));
   if (isatty(STDERR_FILENO) != 1) return;

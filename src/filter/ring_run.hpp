@@ -11,7 +11,7 @@
 
 namespace ruvo {
 
-// A ring refuses --native (status 99); on a terminal, the lines saying that -t plays no part
+// A ring's -z run refuses --native (status 99); on a terminal, the lines saying that -t plays no part
 // and that an -a of π/2 or more passes every ring. Nothing for other layouts.
 void check_ring_options(const RunOptions& options, const DockingRun& run);
 
