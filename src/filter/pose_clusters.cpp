@@ -224,7 +224,8 @@ PointMoments point_moments(const CoordinateBlock& points, int count) {
 namespace {
 
 // Greedy clusters of the poses of `order` (best first), squared_distance(k, other) between
-// ranks; a pose within the radius of a centre has its mean within the radius of the centre's.
+// ranks (or any value above the radius squared for a pair known to be farther apart); a pose
+// within the radius of a centre has its mean within the radius of the centre's.
 template <class SquaredDistance>
 std::vector<PoseCluster> greedy_clusters(const std::vector<int>& order, const std::vector<Mean>& means,
                                          float radius, SquaredDistance squared_distance) {
@@ -280,24 +281,44 @@ std::vector<PoseCluster> greedy_clusters(const std::vector<int>& order, const st
 
 // Rings: the mean of every monomer's points stands for the ring in the grid. It is the mean of
 // the monomers' means whichever way they are paired, and two rings within the radius have
-// their means within it too.
+// their means within it too. Most rings a centre meets there are turned another way: the
+// monomers' means alone (a bound below the mean square, as the spread about them only adds)
+// send those away from a few cache lines, before the full terms of a pair are read.
 std::vector<PoseCluster> cluster_rings(const DockingRun& run, const std::vector<int>& order,
                                        const PointMoments& moments, float radius) {
   const size_t n = order.size();
   const int monomers = run.symmetry_order;
+  const size_t stride = static_cast<size_t>(monomers);
   std::vector<PoseTerms> terms;
-  terms.reserve(n * static_cast<size_t>(monomers));
-  std::vector<Mean> means(n);
+  terms.reserve(n * stride);
+  std::vector<Mean> means(n), monomer_means(n * stride);
   for (size_t k = 0; k < n; ++k) {
     const std::vector<PoseTerms> ring = ring_terms(run, moments, order[k]);
     Mean mean = {0, 0, 0};
-    for (const PoseTerms& t : ring)
-      for (int i = 0; i < 3; ++i) mean[i] += t.moved_mean[i];
+    for (size_t m = 0; m < stride; ++m)
+      for (int i = 0; i < 3; ++i) {
+        mean[i] += ring[m].moved_mean[i];
+        monomer_means[k * stride + m][i] = ring[m].moved_mean[i];
+      }
     for (int i = 0; i < 3; ++i) means[k][i] = mean[i] / monomers;
     terms.insert(terms.end(), ring.begin(), ring.end());
   }
-  const size_t stride = static_cast<size_t>(monomers);
+  const double limit = double(radius) * double(radius) * monomers;
   return greedy_clusters(order, means, radius, [&](size_t a, size_t b) {
+    const Mean* ma = &monomer_means[a * stride];
+    const Mean* mb = &monomer_means[b * stride];
+    double same = 0, opposite = 0;
+    for (size_t k = 0; k < stride; ++k) {
+      const Mean& x = ma[k];
+      const Mean& y = mb[k];
+      const Mean& z = mb[(stride - k) % stride];
+      for (int i = 0; i < 3; ++i) {
+        same += (x[i] - y[i]) * (x[i] - y[i]);
+        opposite += (x[i] - z[i]) * (x[i] - z[i]);
+      }
+    }
+    // Far apart in both pairings by the means alone (with room for rounding): no need of the rest.
+    if (same > limit * (1 + 1e-9) && opposite > limit * (1 + 1e-9)) return same / monomers;
     return ring_squared_rmsd(&terms[a * stride], &terms[b * stride], monomers);
   });
 }
