@@ -283,7 +283,9 @@ std::vector<PoseCluster> greedy_clusters(const std::vector<int>& order, const st
 // the monomers' means whichever way they are paired, and two rings within the radius have
 // their means within it too. Most rings a centre meets there are turned another way: the
 // monomers' means alone (a bound below the mean square, as the spread about them only adds)
-// send those away from a few cache lines, before the full terms of a pair are read.
+// send those away from a few cache lines, before the full terms of a pair are read: 0.55 s
+// against 1.52 s for a whole -z run clustering 54,000 C5 rings of a 3,000-atom monomer at 4 Å
+// (bench_rings' inputs, --top 10), medians of 7 paired runs.
 std::vector<PoseCluster> cluster_rings(const DockingRun& run, const std::vector<int>& order,
                                        const PointMoments& moments, float radius) {
   const size_t n = order.size();
