@@ -1,10 +1,10 @@
 // The pose transform in its block form and its point form, which give identical floats.
 #include "docking/pose.hpp"
 
-#include "docking/ring_pose.hpp"
-
 #include <cmath>
 #include <vector>
+
+#include "docking/ring_pose.hpp"
 
 namespace ruvo {
 

@@ -192,7 +192,8 @@ class AcceptedPoses {
   }
 
   // The file of one pose, as "%s-%d.pdb": the ligand moved from its unmoved copy into the
-  // pose (with the receptor when whole complexes are asked for), closed but not yet renamed.
+  // pose (with the receptor when whole complexes are asked for), or the whole ring of a
+  // symmetric run, closed but not yet renamed.
   void make_file(PoseFileTask& task, PoseWriter& writer) const {
     const int points = ligand_.atom_count * (run_.layout == layout_ring ? run_.symmetry_order : 1);
     if (writer.posed.size() != points) writer.posed = CoordinateBlock(points);
