@@ -111,8 +111,10 @@ std::string pose_map(const View& v, const MapWindow& window) {
   PlotMargins margins;
   if (binned) margins.right = 80;
   SvgPlot plot(window.width, 440, x, y, margins);
+  const bool ring = v.run.layout == layout_ring;
   plot.axes(axis_ticks(x.low, x.high, window.width > 800 ? 12 : 8), axis_ticks(y.low, y.high, 7),
-            "z-tor: tilt of the ligand's z axis (rad)", "z-off: change of the vertical distance (Å)");
+            ring ? "z-tor: tilt of the ring's axis (rad)" : "z-tor: tilt of the ligand's z axis (rad)",
+            ring ? "z-off: stagger of the subunits across the membrane (Å)" : "z-off: change of the vertical distance (Å)");
   std::string& out = plot.body();
 
   // The accepted region of the geometry: z-tor < -a and z-off < -o, clipped to the plot.

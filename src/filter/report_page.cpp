@@ -11,8 +11,12 @@ namespace ruvo::report {
 
 namespace {
 
-const char* layout_text(DockingLayout layout) {
-  switch (layout) {
+std::string layout_text(const DockingRun& run) {
+  if (run.layout == layout_ring)
+    return format_message("three-line header: a symmetric ring of %d copies of the monomer (C%d), written in the "
+                          "monomer's frame",
+                          run.symmetry_order, run.symmetry_order);
+  switch (run.layout) {
     case layout_receptor_rotated:
       return "five-line header: the docking program turned both structures before docking";
     case layout_rotated_switched:
@@ -170,7 +174,7 @@ std::string run_section(const View& v, const std::string& finished_at) {
   input("ligand", v.ligand_file);
   if (o.distance_given) input("restraints", o.distance_file);
   row("Input files", inputs + "</tbody></table>");
-  row("Docking output", escape_html(layout_text(v.run.layout)) + "; grid " + std::to_string(v.run.grid_size) +
+  row("Docking output", escape_html(layout_text(v.run)) + "; grid " + std::to_string(v.run.grid_size) +
                             ", spacing " + format_message("%g", double(v.run.spacing)) + " Å");
   if (o.distance_given)
     row("Accepted when", "every one of the " + std::to_string(v.restraints.size()) +
@@ -179,7 +183,7 @@ std::string run_section(const View& v, const std::string& finished_at) {
     row("Accepted when", "z-tor &lt; " + format_message("%g", double(o.max_angle)) +
                              " rad (<code>-a</code>) and z-off &lt; " + format_message("%g", double(o.max_offset)) +
                              " Å (<code>-o</code>)");
-  std::string written = o.complex_given ? "whole complexes" : "posed ligands";
+  std::string written = v.run.layout == layout_ring ? "whole rings" : o.complex_given ? "whole complexes" : "posed ligands";
   if (o.cluster_given)
     written += ", the centres of clusters of ligand RMSD under " + format_message("%g", double(o.cluster_radius)) +
                " Å (<code>--cluster</code>, atoms " +
