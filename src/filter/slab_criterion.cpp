@@ -12,6 +12,7 @@
 #include "base/file.hpp"
 #include "base/interrupt.hpp"
 #include "base/parallel_blocks.hpp"
+#include "docking/ring_pose.hpp"
 #include "structure/native_comparison.hpp"
 
 namespace ruvo {
@@ -160,44 +161,47 @@ bool SlabInterface::may_touch(double x, double y, double z) const {
   return near_[static_cast<size_t>((index[0] * near_dims_[1] + index[1]) * near_dims_[2] + index[2])] != 0;
 }
 
-bool SlabInterface::measure(const PoseMotion& motion, Scratch& scratch, SlabCounts& counts) const {
+bool SlabInterface::measure(const PoseMotion* motions, int copies, Scratch& scratch, SlabCounts& counts) const {
   scratch.receptor_marked.resize(receptor_.marker.size() / 3);
   scratch.ligand_marked.resize(ligand_.marker.size() / 3);
-  const double(&r)[3][3] = motion.rotation;
-  const double* o = motion.offset;
-  const size_t atoms = ligand_.xyz.size() / 3;
-  for (size_t a = 0; a < atoms; ++a) {
-    const double x = ligand_.xyz[3 * a], y = ligand_.xyz[3 * a + 1], z = ligand_.xyz[3 * a + 2];
-    const double px = ((r[0][0] * x + r[0][1] * y) + r[0][2] * z) + o[0];
-    const double py = ((r[1][0] * x + r[1][1] * y) + r[1][2] * z) + o[1];
-    const double pz = ((r[2][0] * x + r[2][1] * y) + r[2][2] * z) + o[2];
-    if (!may_touch(px, py, pz)) continue;
-    bool touched = false;
-    grid_.near(px, py, pz, slab_contact_distance, [&](int p, double) {
-      touched = true;
-      const int residue = receptor_.of_atom[static_cast<size_t>(p)];
-      if (scratch.receptor_marked[static_cast<size_t>(residue)] != 0) return;
-      scratch.receptor_marked[static_cast<size_t>(residue)] = 1;
-      scratch.receptor_touched.push_back(residue);
-    });
-    const int residue = ligand_.of_atom[a];
-    if (touched && scratch.ligand_marked[static_cast<size_t>(residue)] == 0) {
-      scratch.ligand_marked[static_cast<size_t>(residue)] = 1;
-      scratch.ligand_touched.push_back(residue);
-    }
-  }
   long interface = 0, in_slab = 0;
+  for (int copy = 0; copy < copies; ++copy) {
+    const double(&r)[3][3] = motions[copy].rotation;
+    const double* o = motions[copy].offset;
+    const size_t atoms = ligand_.xyz.size() / 3;
+    for (size_t a = 0; a < atoms; ++a) {
+      const double x = ligand_.xyz[3 * a], y = ligand_.xyz[3 * a + 1], z = ligand_.xyz[3 * a + 2];
+      const double px = ((r[0][0] * x + r[0][1] * y) + r[0][2] * z) + o[0];
+      const double py = ((r[1][0] * x + r[1][1] * y) + r[1][2] * z) + o[1];
+      const double pz = ((r[2][0] * x + r[2][1] * y) + r[2][2] * z) + o[2];
+      if (!may_touch(px, py, pz)) continue;
+      bool touched = false;
+      grid_.near(px, py, pz, slab_contact_distance, [&](int p, double) {
+        touched = true;
+        const int residue = receptor_.of_atom[static_cast<size_t>(p)];
+        if (scratch.receptor_marked[static_cast<size_t>(residue)] != 0) return;
+        scratch.receptor_marked[static_cast<size_t>(residue)] = 1;
+        scratch.receptor_touched.push_back(residue);
+      });
+      const int residue = ligand_.of_atom[a];
+      if (touched && scratch.ligand_marked[static_cast<size_t>(residue)] == 0) {
+        scratch.ligand_marked[static_cast<size_t>(residue)] = 1;
+        scratch.ligand_touched.push_back(residue);
+      }
+    }
+    for (int residue : scratch.ligand_touched) {
+      scratch.ligand_marked[static_cast<size_t>(residue)] = 0;
+      const double* m = &ligand_.marker[3 * static_cast<size_t>(residue)];
+      const double z = ((r[2][0] * m[0] + r[2][1] * m[1]) + r[2][2] * m[2]) + o[2];
+      ++interface;
+      in_slab += std::fabs(z) <= half_thickness_;
+    }
+    scratch.ligand_touched.clear();
+  }
   for (int residue : scratch.receptor_touched) {
     scratch.receptor_marked[static_cast<size_t>(residue)] = 0;
     ++interface;
     in_slab += receptor_in_slab_[static_cast<size_t>(residue)];
-  }
-  for (int residue : scratch.ligand_touched) {
-    scratch.ligand_marked[static_cast<size_t>(residue)] = 0;
-    const double* m = &ligand_.marker[3 * static_cast<size_t>(residue)];
-    const double z = ((r[2][0] * m[0] + r[2][1] * m[1]) + r[2][2] * m[2]) + o[2];
-    ++interface;
-    in_slab += std::fabs(z) <= half_thickness_;
   }
   scratch.receptor_touched.clear();
   scratch.ligand_touched.clear();
@@ -237,9 +241,20 @@ class SlabCriterion : public PoseCriterion {
     run_in_blocks(run.pose_count, options.thread_count, 256, [&](long first, long count) {
       stop_if_interrupted();
       SlabInterface::Scratch scratch;
+      std::vector<PoseMotion> ring;
       for (long i = first; i < first + count; ++i) {
         SlabCounts counts;
-        if (!interface_->measure(pose_motion(run, static_cast<int>(i)), scratch, counts))
+        bool counted;
+        if (run.layout == layout_ring) {
+          // Monomer 0 against its two neighbours, 1 and n - 1 (one and the same in a ring of two).
+          ring_motions(run, static_cast<int>(i), ring);
+          const int n = run.symmetry_order;
+          const PoseMotion neighbours[2] = {ring[1], ring[static_cast<size_t>(n - 1)]};
+          counted = interface_->measure(neighbours, n == 2 ? 1 : 2, scratch, counts);
+        } else {
+          counted = interface_->measure(pose_motion(run, static_cast<int>(i)), scratch, counts);
+        }
+        if (!counted)
           throw FatalError(exit_bad_input, format_message("Pose %ld of %s has more than 65535 interface residues\n",
                                                           i + 1, options.input_file));
         result.slab[static_cast<size_t>(i)] = counts;

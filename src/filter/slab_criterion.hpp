@@ -39,7 +39,13 @@ class SlabInterface {
   };
   // The ligand's atoms as read, moved by motion (p' = rotation·p + offset); false when the
   // interface has more residues than a count holds.
-  bool measure(const PoseMotion& motion, Scratch& scratch, SlabCounts& counts) const;
+  bool measure(const PoseMotion& motion, Scratch& scratch, SlabCounts& counts) const {
+    return measure(&motion, 1, scratch, counts);
+  }
+  // The same against several copies of the ligand at once (a ring's monomer 0 against its two
+  // neighbours): a receptor residue counts once however many copies it touches, each copy's
+  // residues count apart.
+  bool measure(const PoseMotion* motions, int copies, Scratch& scratch, SlabCounts& counts) const;
 
  private:
   struct Residues {
