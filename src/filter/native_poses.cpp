@@ -337,11 +337,15 @@ NativeMeasures PoseComparison::measure(const PoseMotion& motion, PoseComparisonS
     }
     for (int i : scratch.candidates) {
       const PairedResidue& other = receptor_residues_[static_cast<size_t>(i)];
+      // Only the ligand atoms within 5 A of the receptor residue's sphere can touch its atoms.
+      const double atom_reach = other.radius + 5.0 + 1e-6;
       double nearest = 25.0;
-      for (int a = 0; a < other.atom_count && nearest >= 4.0; ++a) {
-        const double* r = &receptor_xyz_[3 * static_cast<size_t>(other.first_atom + a)];
-        for (int k = 0; k < residue.atom_count; ++k) {
-          const double* x = &scratch.moved[3 * static_cast<size_t>(k)];
+      for (int k = 0; k < residue.atom_count && nearest >= 4.0; ++k) {
+        const double* x = &scratch.moved[3 * static_cast<size_t>(k)];
+        const double cx = x[0] - other.centre[0], cy = x[1] - other.centre[1], cz = x[2] - other.centre[2];
+        if (!(cx * cx + cy * cy + cz * cz < atom_reach * atom_reach)) continue;
+        for (int a = 0; a < other.atom_count; ++a) {
+          const double* r = &receptor_xyz_[3 * static_cast<size_t>(other.first_atom + a)];
           const double dx = x[0] - r[0], dy = x[1] - r[1], dz = x[2] - r[2];
           nearest = std::min(nearest, dx * dx + dy * dy + dz * dz);
         }
