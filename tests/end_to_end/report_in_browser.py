@@ -363,6 +363,78 @@ def check_report(name, folder, base, page, inputs, logs_with_distances=False, cl
     return size, seconds
 
 
+def write_native(receptor, ligand, out):
+    """The two inputs of a run that sit in their bound arrangement, as one complex of chains A and B."""
+    with open(out, "w") as to:
+        for path, chain in ((receptor, "A"), (ligand, "B")):
+            with open(path) as f:
+                for line in f:
+                    if line.startswith(("ATOM", "HETATM")):
+                        to.write(line[:21] + chain + line[22:])
+            to.write("TER\n")
+        to.write("END\n")
+
+
+def check_native(name, folder, base, page, clusters):
+    """The section on the known complex against the run's logs: the counts of each ordering, the
+    figures' marks, the thresholds' sweep and the cluster table's DockQ cells."""
+    root, _, _ = open_page(os.path.join(folder, page))
+    rows, _ = read_log(os.path.join(folder, base + "-native.log"))
+    good = {int(r[0]) for r in rows if r[8] != "incorrect"}
+    dockq = {int(r[0]): float(r[2]) for r in rows}
+    accepted, _ = read_log(os.path.join(folder, base + "-acce.log"))
+    by_score = lambda poses: sorted(poses, key=lambda p: (-float(rows[p - 1][1]), p))  # noqa: E731
+    orderings = {"ordering-score": by_score([int(r[0]) for r in rows]),
+                 "ordering-accepted": by_score([int(r[1]) for r in accepted])}
+    logged = []
+    if clusters:
+        with open(os.path.join(folder, base + "-clusters.log")) as f:
+            logged = [line.split() for line in f if not line.startswith("#")]
+        orderings["ordering-clusters"] = [int(line[1]) for line in logged]
+    section = root.find("section", id="native")
+    if not check(section, name + ": no section on the known complex"):
+        return
+    section = section[0]
+    check(number(section.find(id="native-good")[0].all_text()) == len(good),
+          "%s: %s good poses shown, log %d" % (name, section.find(id="native-good")[0].all_text(), len(good)))
+    for id, order in orderings.items():
+        row = section.find("tr", id=id)
+        if not check(row, "%s: no row %s" % (name, id)):
+            continue
+        cells = [td.all_text().strip() for td in row[0].find("td")]
+        first = next((k + 1 for k, p in enumerate(order) if p in good), None)
+        expected = ["{:,}".format(len(order))] + [str(sum(p in good for p in order[:top])) for top in (1, 5, 10, 100)]
+        expected.append("{:,}".format(first) if first else "none")
+        check(cells == expected, "%s: %s shows %s, logs %s" % (name, id, cells, expected))
+    for id in ("native-dockq", "native-geometry"):
+        figure = section.find("figure", id=id)
+        if check(figure, "%s: no figure %s" % (name, id)):
+            svg = figure[0].find("svg")[0]
+            marked = len(svg.find("g", cls="good-poses")[0].find("circle"))
+            check(int(svg.attrs["data-marked"]) == min(len(good), 2000) and marked <= len(good) and marked > 0,
+                  "%s: %s marks %d of %d good poses" % (name, id, marked, len(good)))
+    cells = section.find("td", cls="sweep-cell")
+    check(len(cells) == 150, "%s: %d cells in the sweep of thresholds" % (name, len(cells)))
+    own = section.find(id="native-own")[0]
+    check(int(own.attrs["data-kept"]) == len(accepted) and
+          int(own.attrs["data-good"]) == sum(int(r[1]) in good for r in accepted),
+          "%s: the run's own thresholds keep %s (%s good), log %d" % (name, own.attrs["data-kept"],
+                                                                   own.attrs["data-good"], len(accepted)))
+    for cell in cells:
+        # Each count no more than at looser thresholds, and the good among the kept.
+        check(int(cell.attrs["data-good"]) <= int(cell.attrs["data-kept"]), name + ": more good poses than kept")
+    if clusters:
+        for row, line in zip(root.find("tr", cls="cluster"), logged):
+            best = max(dockq[int(m)] for m in line[6:])
+            shown_best = float(row.find("td", cls="best-dockq")[0].all_text())
+            shown_centre = float(row.find("td", cls="centre-dockq")[0].all_text())
+            if not check(abs(shown_best - best) <= 0.0011 and abs(shown_centre - dockq[int(line[1])]) <= 0.0011,
+                         "%s: cluster %s DockQ %s / %s, log %s / %s" % (name, line[0], shown_best, shown_centre, best,
+                                                                       dockq[int(line[1])])):
+                break
+    print("%s: the known complex's section agrees with %s-native.log (%d good poses)" % (name, base, len(good)))
+
+
 def run(folder, args):
     result = subprocess.run([ruvo] + args, cwd=folder, capture_output=True, text=True)
     if result.returncode != 0:
@@ -428,6 +500,19 @@ if __name__ == "__main__":
     size, seconds = check_report("1KXQ", kxq, "k", "k.html", [D("1KXQ.zd3.0.2.fg.fixed.out"), D("1KXQ_r_u.pdb.ms")],
                                  clusters=True)
     check(size < PAGE_LIMIT, "1KXQ: the page of 54,000 poses is %d bytes, not under 2 MB" % size)
+
+    # The same run against its own inputs, which sit in the bound arrangement, as the known complex.
+    write_native(D("1KXQ_r_u.pdb.ms"), D("1KXQ_l_u.pdb.ms"), os.path.join(kxq, "native.pdb"))
+    run(kxq, ["-z", D("1KXQ.zd3.0.2.fg.fixed.out"), "-t", D("1KXQ_r_u.pdb.ms"), "-l", D("1KXQ_l_u.pdb.ms"),
+              "-s", "kn", "--cluster", "4", "--native", "native.pdb", "--report", "kn.html"])
+    size, _ = check_report("1KXQ known complex", kxq, "kn", "kn.html", [D("1KXQ_r_u.pdb.ms")],
+                           clusters=True)
+    check(size < PAGE_LIMIT, "1KXQ known complex: the page is %d bytes, not under 2 MB" % size)
+    check_native("1KXQ known complex", kxq, "kn", "kn.html", clusters=True)
+    write_native(E("2nwl_A.pdb"), E("2nwl_B.pdb"), os.path.join(example, "native.pdb"))
+    run(example, ["-z", E("2nwl_AB.zd.out"), "-t", E("2nwl_A.pdb"), "-l", E("2nwl_B.pdb"), "-s", "n",
+                  "--native", "native.pdb", "--report", "n.html"])
+    check_native("example known complex", example, "n", "n.html", clusters=False)
     empty = os.path.join(scratch, "empty.html")
     with open(empty, "w") as f:
         f.write("<!DOCTYPE html><title>empty</title>")
