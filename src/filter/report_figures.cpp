@@ -255,6 +255,9 @@ std::string pose_map(const View& v, const MapWindow& window) {
           "thresholds apply.";
     if (n - shown > 0)
       caption += " Poses whose z-tor or z-off is not a number, not drawn: " + thousands(n - shown) + ".";
+    if (v.options.slab_given)
+      caption += " The membrane slab of --slab is |z| ≤ " + format_message("%.2f", double(v.result.slab_half_thickness)) +
+                 " Å in the receptor's frame (see its section below).";
   }
   const std::string svg = plot.svg("z-off against z-tor of " + thousands(shown) + " poses",
                                    "class=\"pose-map\" data-poses-drawn=\"" + std::to_string(drawn) +

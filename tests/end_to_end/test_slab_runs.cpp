@@ -326,6 +326,10 @@ TEST(SlabRuns, ReportShowsTheSharesByVerdict) {
   EXPECT_NE(page.find("<b id=\"slab-h\">13.40</b>"), std::string::npos);
   EXPECT_NE(page.find("|z| ≤ 13.40 Å)?</h3>"), std::string::npos);
   EXPECT_NE(page.find("--slab-min 0.6"), std::string::npos);
+  // The pose maps name the slab too.
+  const size_t map = page.find("class=\"pose-map\"");
+  ASSERT_NE(map, std::string::npos);
+  EXPECT_NE(page.find("The membrane slab of --slab is |z| ≤ 13.40 Å", map), std::string::npos);
   std::map<int, long> accepted, rejected;
   long failing = 0;
   for (const TestPose& pose : poses) {
