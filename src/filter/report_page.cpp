@@ -169,6 +169,7 @@ std::string run_section(const View& v, const std::string& finished_at) {
   input("receptor", v.target_file);
   input("ligand", v.ligand_file);
   if (o.distance_given) input("restraints", o.distance_file);
+  if (o.air_given) input("ambiguous restraints", o.air_file);
   row("Input files", inputs + "</tbody></table>");
   row("Docking output", escape_html(layout_text(v.run.layout)) + "; grid " + std::to_string(v.run.grid_size) +
                             ", spacing " + format_message("%g", double(v.run.spacing)) + " Å");
@@ -179,6 +180,9 @@ std::string run_section(const View& v, const std::string& finished_at) {
     row("Accepted when", "z-tor &lt; " + format_message("%g", double(o.max_angle)) +
                              " rad (<code>-a</code>) and z-off &lt; " + format_message("%g", double(o.max_offset)) +
                              " Å (<code>-o</code>)");
+  if (o.air_given)
+    row("And when", "at least " + std::to_string(v.result.air_min_held) + " of the " +
+                        std::to_string(v.result.air_lower.size()) + " restraints of <code>--air</code> hold");
   std::string written = o.complex_given ? "whole complexes" : "posed ligands";
   if (o.cluster_given)
     written += ", the centres of clusters of ligand RMSD under " + format_message("%g", double(o.cluster_radius)) +
@@ -279,7 +283,8 @@ std::string page(const View& v, const std::string& report_path) {
       escape_html(title) + "</title>\n<style>" + page_style + "</style></head>\n<body><main>\n";
   out += "<header><h1>Docking run report <small>" + escape_html(o.output_basename) +
          "</small></h1>\n<p class=\"lead\">" + escape_html(o.input_file) + " filtered by " +
-         (o.distance_given ? "distance restraints" : "membrane geometry (z-tor and z-off)") + "</p></header>\n";
+         (o.distance_given ? "distance restraints" : "membrane geometry (z-tor and z-off)") +
+         (o.air_given ? " and ambiguous restraints" : "") + "</p></header>\n";
   auto tile = [](const char* cls, const char* id, const std::string& value, const std::string& name) {
     return std::string("<div class=\"tile ") + cls + "\"><b id=\"" + id + "\">" + value + "</b>" + name + "</div>";
   };
@@ -292,6 +297,7 @@ std::string page(const View& v, const std::string& report_path) {
   out += "<section id=\"figures\"><h2>Figures</h2>\n<div class=\"grid\">\n" + pose_maps(v) + score_figure(v) +
          "</div></section>\n";
   if (o.distance_given) out += restraint_section(v);
+  if (o.air_given) out += air_section(v);
   out += o.cluster_given ? cluster_section(v) : best_pose_section(v);
   out += run_section(v, finished_at);
   out += files_section(v, report_path);

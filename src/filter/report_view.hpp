@@ -96,6 +96,9 @@ std::string score_figure(const View& v);
 std::string restraint_figure(const View& v, size_t k, long fails, long fails_alone);
 std::string cluster_size_figure(const View& v);
 
+// The section of --air: the restraints held per pose, and per restraint its effective distances.
+std::string air_section(const View& v);
+
 // The whole page, written as `report_path`.
 std::string page(const View& v, const std::string& report_path);
 

@@ -214,7 +214,7 @@ def screenshot_is_whole(png, keep_as=None, figure_kind="scatter"):
 
 
 def check_report(name, folder, base, page, inputs, logs_with_distances=False, clusters=False, window_height=9000,
-                 keep_as=None):
+                 keep_as=None, air_bounds=None, air_min=None):
     path = os.path.join(folder, page)
     size = os.path.getsize(path)
     root, seconds, requests = open_page(path)
@@ -291,6 +291,43 @@ def check_report(name, folder, base, page, inputs, logs_with_distances=False, cl
                   "%s: restraint %d fails %s (alone %s), logs %d (alone %d)" % (
                       name, k + 1, row.attrs["data-fails"], row.attrs["data-fails-alone"], broken[k], alone[k]))
         check(len(root.find("svg", cls="restraint")) == len(limits), name + ": a figure per restraint")
+
+    if air_bounds is not None:
+        # Per restraint, the poses whose effective distance lies outside its bounds (both
+        # included), and those in which it is the only one; and the poses by the count held.
+        air, _ = read_log(os.path.join(folder, base + "-air.log"))
+        broken = [0] * len(air_bounds)
+        alone = [0] * len(air_bounds)
+        holding = {}
+        for row in air:
+            failing = [k for k, (low, high) in enumerate(air_bounds) if not low <= float(row[4 + k]) <= high]
+            check(int(row[2]) == len(air_bounds) - len(failing), "%s: pose %s holds %s, its distances say %d"
+                  % (name, row[0], row[2], len(air_bounds) - len(failing)))
+            for k in failing:
+                broken[k] += 1
+            if len(failing) == 1:
+                alone[failing[0]] += 1
+            holding[int(row[2])] = holding.get(int(row[2]), 0) + 1
+        check(len(air) == total, "%s: %d air lines for %d poses" % (name, len(air), total))
+        rows = root.find("tr", cls="air-restraint")
+        check(len(rows) == len(air_bounds), "%s: %d air rows for %d restraints" % (name, len(rows), len(air_bounds)))
+        for k, row in enumerate(rows):
+            check(int(row.attrs["data-fails"]) == broken[k] and int(row.attrs["data-fails-alone"]) == alone[k],
+                  "%s: air restraint %d fails %s (alone %s), log %d (alone %d)" % (
+                      name, k + 1, row.attrs["data-fails"], row.attrs["data-fails-alone"], broken[k], alone[k]))
+            low, high = (td.all_text().strip() for td in row.find("td")[1:3])
+            check((float(low), float(high)) == air_bounds[k], "%s: air restraint %d bounds %s %s" % (name, k + 1,
+                                                                                                  low, high))
+        check(len(root.find("svg", cls="air-restraint")) == len(air_bounds), name + ": a figure per air restraint")
+        bars = root.find("svg", cls="air-held")
+        drawn = {int(r.attrs["data-held"]): int(r.attrs["data-n"]) for r in bars[0].find("rect")
+                 if "data-held" in r.attrs} if bars else {}
+        check(drawn == holding, "%s: poses by restraints held %s, log %s" % (name, drawn, holding))
+        # Passing the restraints is needed to be accepted.
+        for row in accepted:
+            pose = int(row[1])
+            check(int(air[pose - 1][2]) >= air_min, "%s: pose %d accepted holding %s of %d" % (
+                name, pose, air[pose - 1][2], air_min))
 
     if clusters:
         with open(os.path.join(folder, base + "-clusters.log")) as f:
@@ -372,6 +409,35 @@ if __name__ == "__main__":
     # The page sits in a folder of its own: its links climb out of it.
     check_report("restraints", os.path.join(restraints, "pages"), "../xl", "xl.html",
                  [E("2nwl_B.pdb"), E("2nwl_AB.dist")], logs_with_distances=True, clusters=True)
+
+    # Ambiguous restraints on generated poses about the known complex 1GGR, split into its two
+    # segments: the complex itself, poses near it and poses anywhere.
+    air = os.path.join(scratch, "air")
+    os.makedirs(air)
+    H = lambda name: os.path.join(data, "haddock-restraints", name)  # noqa: E731
+    with open(H("e2a-hpr_1GGR.pdb")) as f:
+        records = [line for line in f if line.startswith("ATOM")]
+    for segid, name in (("A", "a.pdb"), ("B", "b.pdb")):
+        with open(os.path.join(air, name), "w") as f:
+            f.writelines(line for line in records if line[72:73] == segid)
+    import random
+    rng = random.Random(22)
+    lines = ["128\t1.2\n", "0\t0\t0\n", "a.pdb\t10.000\t-4.000\t3.000\n", "b.pdb\t10.000\t-4.000\t3.000\n",
+             "0\t0\t0\t0\t0\t0\t900.000\n"]
+    for k in range(1, 600):
+        a = rng.uniform(-3.1, 3.1)
+        if k % 3:
+            angles = (a, rng.uniform(-0.15, 0.15), -a + rng.uniform(-0.15, 0.15))
+            shifts = [rng.randint(-2, 2) % 128 for _ in range(3)]
+        else:
+            angles = (a, rng.uniform(-3.1, 3.1), rng.uniform(-3.1, 3.1))
+            shifts = [rng.randint(0, 127) for _ in range(3)]
+        lines.append("%.6f\t%.6f\t%.6f\t%d\t%d\t%d\t%.3f\n" % (angles + tuple(shifts) + (900 - k,)))
+    with open(os.path.join(air, "run.out"), "w") as f:
+        f.writelines(lines)
+    run(air, ["-z", "run.out", "--air", H("e2a-hpr_air.tbl"), "--air-min", "15", "-s", "e2a", "--report",
+              "e2a.html"])
+    check_report("air", air, "e2a", "e2a.html", [H("e2a-hpr_air.tbl")], air_bounds=[(0.0, 2.0)] * 20, air_min=15)
 
     kxq = os.path.join(scratch, "1kxq")
     os.makedirs(kxq)
