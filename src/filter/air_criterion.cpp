@@ -1,6 +1,7 @@
 // The --air criterion of a -z run and its log, BASE-air.log.
 #include "filter/air_criterion.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,10 @@ namespace {
 // Poses per block of the measuring threads: enough to keep a block's cost well above the cost
 // of taking it.
 constexpr long air_block_poses = 64;
+// The log is formatted by blocks of poses over a stretch of them at a time, so that what is held
+// stays a few megabytes whatever the run.
+constexpr long log_block_poses = 256;
+constexpr long log_stretch_poses = 64 * log_block_poses;
 
 class AirCriterion : public PoseCriterion {
  public:
@@ -84,38 +89,51 @@ class AirCriterion : public PoseCriterion {
   }
 
   void write_log(RunResult& result) override {
-    const size_t count = restraints_.size();
     const DockingRun& run = inputs_.run;
     OutputFile log(log_path().c_str());
-    std::string text = format_message("# %5s %10s %4s %4s", "Pose", "Score", "Held", "Of");
-    for (size_t k = 1; k <= count; ++k) {
+    std::string header = format_message("# %5s %10s %4s %4s", "Pose", "Score", "Held", "Of");
+    for (size_t k = 1; k <= restraints_.size(); ++k) {
       char column[24];
       std::snprintf(column, sizeof column, "R%zu", k);
-      text += format_message(" %7s", column);
+      header += format_message(" %7s", column);
     }
-    text += "\n";
-    char field[64];
-    for (int i = 0; i < run.pose_count; ++i) {
-      std::snprintf(field, sizeof field, "  %5d %10.3f %4d %4d", i + 1, double(run.scores[i]),
-                    restraints_held(result, i), static_cast<int>(count));
-      text += field;
-      const float* distances = result.air_distances.data() + static_cast<size_t>(i) * count;
-      for (size_t k = 0; k < count; ++k) {
-        std::snprintf(field, sizeof field, " %7.3f", double(distances[k]));
-        text += field;
-      }
-      text += "\n";
-      // Out in pieces of about a megabyte.
-      if (text.size() >= (size_t(1) << 20)) {
-        write_checked(log.get(), log.path(), text.data(), text.size());
+    header += "\n";
+    write_checked(log.get(), log.path(), header.data(), header.size());
+    // The lines are formatted on every thread, a stretch of poses at a time, and written in
+    // pose order: printf of 54,000 lines of twenty numbers takes longer than measuring them
+    // on all cores.
+    std::vector<std::string> pieces(static_cast<size_t>(log_stretch_poses / log_block_poses));
+    for (long first = 0; first < run.pose_count; first += log_stretch_poses) {
+      const long n = std::min<long>(log_stretch_poses, run.pose_count - first);
+      run_in_blocks(n, inputs_.options.thread_count, log_block_poses, [&](long start, long count) {
+        std::string& text = pieces[static_cast<size_t>(start / log_block_poses)];
         text.clear();
+        for (long i = first + start; i < first + start + count; ++i) put_log_line(result, static_cast<int>(i), text);
+      });
+      for (long piece = 0; piece * log_block_poses < n; ++piece) {
+        const std::string& text = pieces[static_cast<size_t>(piece)];
+        write_checked(log.get(), log.path(), text.data(), text.size());
       }
     }
-    write_checked(log.get(), log.path(), text.data(), text.size());
     log.close();
   }
 
  private:
+  // "  %5d %10.3f %4d %4d" and " %7.3f" per restraint.
+  void put_log_line(const RunResult& result, int pose, std::string& text) const {
+    const size_t count = restraints_.size();
+    char field[64];
+    std::snprintf(field, sizeof field, "  %5d %10.3f %4d %4d", pose + 1, double(inputs_.run.scores[pose]),
+                  restraints_held(result, pose), static_cast<int>(count));
+    text += field;
+    const float* distances = result.air_distances.data() + static_cast<size_t>(pose) * count;
+    for (size_t k = 0; k < count; ++k) {
+      std::snprintf(field, sizeof field, " %7.3f", double(distances[k]));
+      text += field;
+    }
+    text += "\n";
+  }
+
   std::string log_path() const { return format_message("%s-air.log", inputs_.options.output_basename); }
 
   const PoseInputs inputs_;
