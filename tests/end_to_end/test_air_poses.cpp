@@ -424,3 +424,40 @@ TEST(AirPoses, LogLinesThreadsAndChosenFiles) {
 }
 
 }  // namespace ruvo
+
+namespace ruvo {
+
+// A run long enough for the log to be formatted in many blocks and several stretches: the same
+// bytes on one thread and on several, every pose once, in order.
+TEST(AirPoses, LongRunsLogInPoseOrder) {
+  const std::filesystem::path folder = fresh_folder("air_long");
+  write(folder / "rec.pdb",
+        "ATOM      1  CA  ALA A  10       1.000   2.000   0.500  1.00 10.00      RECA C\n"
+        "ATOM      2  CB  ALA A  10       1.500   2.500   1.000  1.00 10.00      RECA C\n");
+  write(folder / "lig.pdb",
+        "ATOM      1  N   GLY B   1      10.000  -2.500   0.250  1.00 12.00      LIGB N\n"
+        "ATOM      2  CA  GLY B   1      11.250  -1.750   0.750  1.00 13.50      LIGB C\n");
+  write(folder / "air.tbl", "assign (segid RECA) (segid LIGB) 6.0 6.0 4.0\nassign (name CB) (name N) 8 8 2\n");
+  std::string text = "128\t1.2\n0\t0\t0\nrec.pdb\t1.000\t2.000\t0.500\nlig.pdb\t10.000\t-1.000\t0.500\n";
+  const int poses = 40000;
+  char line[128];
+  for (int k = 0; k < poses; ++k) {
+    std::snprintf(line, sizeof line, "%.3f\t0.1\t0\t%d\t%d\t%d\t%d.000\n", 0.001 * k, k % 128, (k / 128) % 128, k % 7,
+                  poses - k);
+    text += line;
+  }
+  write(folder / "run.out", text);
+  RunOutcome o = run(folder, {"-z", "run.out", "--air", "air.tbl", "--threads", "1", "--top", "1"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string one = read_file((folder / "config-air.log").string());
+  o = run(folder, {"-z", "run.out", "--air", "air.tbl", "--threads", "5", "--top", "1"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(read_file((folder / "config-air.log").string()), one);
+  const auto rows = log_rows_of(one);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(poses));
+  int ordered = 0;
+  for (int k = 0; k < poses; ++k) ordered += rows[static_cast<size_t>(k)][0] == std::to_string(k + 1) ? 1 : 0;
+  EXPECT_EQ(ordered, poses);
+}
+
+}  // namespace ruvo
