@@ -9,6 +9,7 @@
 
 #include "base/fatal.hpp"
 #include "base/file.hpp"
+#include "base/interrupt.hpp"
 #include "base/parallel_blocks.hpp"
 #include "docking/pose.hpp"
 #include "filter/ambiguous_restraints.hpp"
@@ -71,6 +72,8 @@ class AirCriterion : public PoseCriterion {
     }
     result.air_distances.assign(static_cast<size_t>(run.pose_count) * count, NAN);
     run_in_blocks(run.pose_count, inputs_.options.thread_count, air_block_poses, [&](long first, long n) {
+      // A signal stops the run between blocks: the measure of a large run takes seconds.
+      stop_if_interrupted();
       CoordinateBlock moved(unmoved_ligand_.size());
       for (long i = first; i < first + n; ++i) {
         const int pose = static_cast<int>(i);

@@ -13,7 +13,6 @@
 #include <iomanip>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,22 +53,22 @@ Partner partner_of_complex(char segid) {
   return partner;
 }
 
-// Per restraint of e2a-hpr_air.tbl, the residues it names of segid A and of segid B, read with a
-// pattern: every selection there is "resid N and segid X", joined by or.
+// Per restraint of e2a-hpr_air.tbl, the residues it names of segid A and of segid B, read word by
+// word: every selection there is "resid N and segid X", joined by or.
 std::vector<std::array<std::set<int>, 2>> restraint_residues() {
   std::ifstream in(data + "e2a-hpr_air.tbl");
   std::string text, line;
   while (std::getline(in, line)) text += line.substr(0, line.find('!')) + "\n";
+  for (char& c : text)
+    if (c == '(' || c == ')') c = ' ';
+  std::istringstream words(text);
   std::vector<std::array<std::set<int>, 2>> out;
-  const std::regex pair(R"(resid\s+(\d+)\s+and\s+segid\s+([AB]))");
-  size_t at = text.find("assign");
-  while (at != std::string::npos) {
-    const size_t next = text.find("assign", at + 6);
-    const std::string block = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-    auto& sides = out.emplace_back();
-    for (std::sregex_iterator m(block.begin(), block.end(), pair), end; m != end; ++m)
-      sides[(*m)[2] == "A" ? 0 : 1].insert(std::stoi((*m)[1]));
-    at = next;
+  std::string word, resid, segid;
+  while (words >> word) {
+    if (word == "assign") out.emplace_back();
+    if (word != "resid") continue;
+    words >> resid >> word >> word >> segid;  // N and segid X
+    out.back()[segid == "A" ? 0 : 1].insert(std::stoi(resid));
   }
   return out;
 }
