@@ -165,6 +165,43 @@ void BM_AirPlainPerComplex(benchmark::State& state) {
 }
 BENCHMARK(BM_AirPlainPerComplex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The effective distance of every restraint of the complex itself, summed as the criterion sums
+// it (four running sums) and with one sum, each addition waiting on the last: what the four sums
+// gain on the pairs alone. Run interleaved (--benchmark_enable_random_interleaving) to pair them.
+template <bool four_sums>
+void BM_AirKernel(benchmark::State& state) {
+  const AirInputs& in = air_inputs();
+  std::vector<CoordinateBlock> receptor_sides, ligand_sides;
+  for (const ResolvedRestraint& r : in.restraints) {
+    receptor_sides.push_back(gather_coordinates(r.receptor_ordinals, in.receptor));
+    ligand_sides.push_back(gather_coordinates(r.ligand_ordinals, in.ligand));
+  }
+  double total = 0;
+  for (auto _ : state) {
+    for (size_t k = 0; k < in.restraints.size(); ++k) {
+      const CoordinateBlock &a = receptor_sides[k], &b = ligand_sides[k];
+      if (four_sums) {
+        total += effective_distance(a, b);
+      } else {
+        double sum = 0;
+        for (int i = 0; i < a.size(); ++i)
+          for (int j = 0; j < b.size(); ++j) {
+            const double dx = double(a[0][i]) - b[0][j];
+            const double dy = double(a[1][i]) - b[1][j];
+            const double dz = double(a[2][i]) - b[2][j];
+            const double r2 = dx * dx + dy * dy + dz * dz;
+            sum += 1.0 / (r2 * r2 * r2);
+          }
+        total += std::pow(sum, -1.0 / 6.0);
+      }
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["pairs_per_s"] = benchmark::Counter(double(in.pairs), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK_TEMPLATE(BM_AirKernel, true)->Name("BM_AirKernel/four_sums");
+BENCHMARK_TEMPLATE(BM_AirKernel, false)->Name("BM_AirKernel/one_sum");
+
 }  // namespace
 
 }  // namespace ruvo::bench
