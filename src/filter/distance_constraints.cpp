@@ -1,9 +1,12 @@
 // read_distance_constraints: "#" comments and "target:ligand:limit" lines, each side one atom.
 #include "filter/distance_constraints.hpp"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/fatal.hpp"
 #include "base/file.hpp"
@@ -25,9 +28,15 @@ int read_distance_constraints(const char* path, ConstraintList& list, const Mole
   char line[distance_line_buffer];
   char target_text[selection_text_size], ligand_text[selection_text_size];
   int k = 0;
+  // The file's own line of each piece read, for a person on a terminal: a long line comes in
+  // several pieces.
+  int file_line = 0;
+  bool line_ended = true;
   // Only a "#" in the first column makes a comment: every other line, an empty one and the
   // last one without a newline included, is a constraint.
   while (std::memset(line, 0, sizeof line), std::fgets(line, sizeof line, file.get()) != nullptr) {
+    if (line_ended) ++file_line;
+    line_ended = std::strchr(line, '\n') != nullptr;
     if (line[0] == '#') continue;
     ++k;
     DistanceConstraint constraint;
@@ -41,9 +50,25 @@ int read_distance_constraints(const char* path, ConstraintList& list, const Mole
                 target_text, target_file);
     std::printf("Got atom #%d for %s in %s\n", ligand_selection.count > 0 ? ligand_selection.ordinals[0] : 0,
                 ligand_text, ligand_file);
-    if (target_selection.count != 1 || ligand_selection.count != 1)
-      throw FatalError(exit_bad_constraint,
-                       format_message("wrong number of atoms (!=1) selected in selection # %d\n", k));
+    if (target_selection.count != 1 || ligand_selection.count != 1) {
+      std::string message = format_message("wrong number of atoms (!=1) selected in selection # %d\n", k);
+      // The specified line names neither the file's line nor the pattern; a person reading it
+      // gets both, and what the pattern found. A script reading standard error gets the line alone.
+      if (isatty(STDERR_FILENO) == 1) {
+        std::string which;
+        auto name = [&which](const char* text, const Selection& selection, const char* structure) {
+          if (selection.count == 1) return;
+          // The pattern of a line's last field holds its newline: one line is shown.
+          const std::string pattern(text, std::strcspn(text, "\r\n"));
+          which += format_message("%spattern `%s' selects %d atoms in %s", which.empty() ? "" : ", ",
+                                  pattern.c_str(), selection.count, structure);
+        };
+        name(target_text, target_selection, target_file);
+        name(ligand_text, ligand_selection, ligand_file);
+        message += format_message("ruvo: %s line %d: %s\n", path, file_line, which.c_str());
+      }
+      throw FatalError(exit_bad_constraint, message);
+    }
     constraint.target_ordinal = target_selection.ordinals[0];
     constraint.ligand_ordinal = ligand_selection.ordinals[0];
     list.constraints.push_back(constraint);

@@ -1,6 +1,7 @@
 // The criteria of a -z run beside the membrane geometry or -d, each asked for by its own option.
 #include "filter/other_criteria.hpp"
 
+#include "filter/air_criterion.hpp"
 #include "filter/native_criterion.hpp"
 #include "filter/slab_criterion.hpp"
 
@@ -11,6 +12,7 @@ OtherCriteria::OtherCriteria(const PoseInputs& inputs) {
   auto add = [this](std::unique_ptr<PoseCriterion> criterion) {
     if (criterion) criteria_.push_back(std::move(criterion));
   };
+  add(make_air_criterion(inputs));
   add(make_slab_criterion(inputs));
   add(native_criterion(inputs));
 }

@@ -136,6 +136,8 @@ std::string files_section(const View& v, const std::string& report_path) {
   const std::string base = v.options.output_basename;
   std::vector<std::string> logs = {base + "-acce.log", base + "-reje.log"};
   if (v.options.cluster_given) logs.push_back(base + "-clusters.log");
+  if (v.options.air_given) logs.push_back(base + "-air.log");
+  if (v.options.slab_given) logs.push_back(base + "-slab.log");
   if (v.options.native_given) logs.push_back(base + "-native.log");
   std::string out = "<section id=\"files\"><h2>Files written</h2>\n<table class=\"files\"><tbody>\n";
   for (const std::string& log : logs)
@@ -178,6 +180,7 @@ std::string run_section(const View& v, const std::string& finished_at) {
   input("ligand", v.ligand_file);
   if (o.distance_given) input("restraints", o.distance_file);
   if (o.native_given) input("known complex", o.native_file);
+  if (o.air_given) input("ambiguous restraints", o.air_file);
   row("Input files", inputs + "</tbody></table>");
   row("Docking output", escape_html(layout_text(v.run)) + "; grid " + std::to_string(v.run.grid_size) +
                             ", spacing " + format_message("%g", double(v.run.spacing)) + " Å");
@@ -188,6 +191,9 @@ std::string run_section(const View& v, const std::string& finished_at) {
     row("Accepted when", "z-tor &lt; " + format_message("%g", double(o.max_angle)) +
                              " rad (<code>-a</code>) and z-off &lt; " + format_message("%g", double(o.max_offset)) +
                              " Å (<code>-o</code>)");
+  if (o.air_given)
+    row("And when", "at least " + std::to_string(v.result.air_min_held) + " of the " +
+                        std::to_string(v.result.air_lower.size()) + " restraints of <code>--air</code> hold");
   std::string written = v.run.layout == layout_ring ? "whole rings" : o.complex_given ? "whole complexes" : "posed ligands";
   if (o.cluster_given)
     written += ", the centres of clusters of ligand RMSD under " + format_message("%g", double(o.cluster_radius)) +
@@ -290,7 +296,8 @@ std::string page(const View& v, const std::string& report_path) {
       escape_html(title) + "</title>\n<style>" + page_style + "</style></head>\n<body><main>\n";
   out += "<header><h1>Docking run report <small>" + escape_html(o.output_basename) +
          "</small></h1>\n<p class=\"lead\">" + escape_html(o.input_file) + " filtered by " +
-         (o.distance_given ? "distance restraints" : "membrane geometry (z-tor and z-off)") + "</p></header>\n";
+         (o.distance_given ? "distance restraints" : "membrane geometry (z-tor and z-off)") +
+         (o.air_given ? " and ambiguous restraints" : "") + "</p></header>\n";
   auto tile = [](const char* cls, const char* id, const std::string& value, const std::string& name) {
     return std::string("<div class=\"tile ") + cls + "\"><b id=\"" + id + "\">" + value + "</b>" + name + "</div>";
   };
@@ -303,6 +310,7 @@ std::string page(const View& v, const std::string& report_path) {
   out += "<section id=\"figures\"><h2>Figures</h2>\n<div class=\"grid\">\n" + pose_maps(v) + score_figure(v) +
          "</div></section>\n";
   if (o.distance_given) out += restraint_section(v);
+  if (o.air_given) out += air_section(v);
   if (o.slab_given) out += slab_section(v);
   out += o.cluster_given ? cluster_section(v) : best_pose_section(v);
   if (!v.result.native_dockq.empty()) out += native_section(v);

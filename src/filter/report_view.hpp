@@ -104,6 +104,8 @@ std::string membrane_planes(const View& v, const Molecule& target);
 // DockQ (its best member's and its centre's).
 std::string native_section(const View& v);
 std::string native_cluster_cells(const View& v, const PoseCluster& cluster);
+// The section of --air: the restraints held per pose, and per restraint its effective distances.
+std::string air_section(const View& v);
 
 // The whole page, written as `report_path`.
 std::string page(const View& v, const std::string& report_path);

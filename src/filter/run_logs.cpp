@@ -84,7 +84,7 @@ void HeldLog::cut_back_to(long length) {
 }
 
 RunLogs::Failure RunLogs::try_release(const Ends& ends) {
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < static_cast<int>(logs_.size()); ++k) {
     const long from = logs_[k].written();
     if (const int error = logs_[k].release(ends.at[k]); error != 0) return {k, error, from};
   }
@@ -94,15 +94,19 @@ RunLogs::Failure RunLogs::try_release(const Ends& ends) {
 FatalError RunLogs::stop_at(const Failure& failure) {
   int log = failure.log, error = failure.error;
   int pose = logs_[log].first_cut_pose();
-  // The other log must hold the lines before that pose too; where one of those does not fit,
+  // The other logs must hold the lines before that pose too; where one of those does not fit,
   // it is the first that failed.
-  HeldLog& other = logs_[1 - log];
-  if (const int other_error = other.release(other.end_before(pose)); other_error != 0) {
-    const int other_pose = other.first_cut_pose();
-    if (other_pose < pose) {
-      pose = other_pose;
-      log = 1 - log;
-      error = other_error;
+  const int failed = log;
+  for (int k = 0; k < static_cast<int>(logs_.size()); ++k) {
+    if (k == failed) continue;
+    HeldLog& other = logs_[k];
+    if (const int other_error = other.release(other.end_before(pose)); other_error != 0) {
+      const int other_pose = other.first_cut_pose();
+      if (other_pose < pose) {
+        pose = other_pose;
+        log = k;
+        error = other_error;
+      }
     }
   }
   for (HeldLog& l : logs_) l.cut_back_to(l.end_before(pose));
@@ -110,7 +114,9 @@ FatalError RunLogs::stop_at(const Failure& failure) {
 }
 
 FatalError RunLogs::stop_before(int pose, const FatalError& stop) {
-  const Failure failure = try_release({{logs_[0].end_before(pose), logs_[1].end_before(pose)}});
+  Ends ends;
+  for (size_t k = 0; k < logs_.size(); ++k) ends.at[k] = logs_[k].end_before(pose);
+  const Failure failure = try_release(ends);
   if (failure.log >= 0) return stop_at(failure);
   for (HeldLog& l : logs_) l.cut_back_to(l.end_before(pose));
   return stop;
@@ -130,8 +136,7 @@ void RunLogs::release_all() {
 void RunLogs::close() {
   release_all();
   closed_ = true;
-  logs_[0].close();
-  logs_[1].close();
+  for (HeldLog& log : logs_) log.close();
 }
 
 }  // namespace ruvo

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "base/file.hpp"
@@ -50,11 +51,16 @@ class HeldLog {
   std::deque<std::pair<long, int>> lines_;  // start offset and pose of each line not wholly on disk
 };
 
-// The two logs, a line of each pose in one of them.
+// The two logs, a line of each pose in one of them; and a third that holds a line of every pose
+// when the run asks for one (the air log of -p), held, written and cut back with them.
 class RunLogs {
  public:
-  RunLogs(const std::string& accepted, const std::string& rejected)
-      : logs_{HeldLog(accepted.c_str()), HeldLog(rejected.c_str())} {}
+  RunLogs(const std::string& accepted, const std::string& rejected, const std::string& third = "") {
+    logs_.reserve(3);
+    logs_.emplace_back(accepted.c_str());
+    logs_.emplace_back(rejected.c_str());
+    if (!third.empty()) logs_.emplace_back(third.c_str());
+  }
   RunLogs(const RunLogs&) = delete;
   RunLogs& operator=(const RunLogs&) = delete;
   // A run that stops keeps the lines it held, written out as far as they fit, whole.
@@ -62,19 +68,27 @@ class RunLogs {
   HeldLog& accepted() { return logs_[0]; }
   HeldLog& rejected() { return logs_[1]; }
   HeldLog& of(bool accept) { return logs_[accept ? 0 : 1]; }
+  HeldLog& third() { return logs_[2]; }
 
-  // A place in both logs: the sizes after some line.
+  // A place in every log: the sizes after some line.
   struct Ends {
-    long at[2] = {0, 0};
+    long at[3] = {0, 0, 0};
   };
-  Ends ends() const { return {{logs_[0].size(), logs_[1].size()}}; }
-  size_t held() const { return logs_[0].held() + logs_[1].held(); }
+  Ends ends() const {
+    Ends e;
+    for (size_t k = 0; k < logs_.size(); ++k) e.at[k] = logs_[k].size();
+    return e;
+  }
+  size_t held() const {
+    size_t bytes = 0;
+    for (const HeldLog& log : logs_) bytes += log.held();
+    return bytes;
+  }
   void forget_written() {
-    logs_[0].forget_written();
-    logs_[1].forget_written();
+    for (HeldLog& log : logs_) log.forget_written();
   }
 
-  // Both logs written up to `ends`. A failure leaves the logs as the failed write left them
+  // Every log written up to `ends`. A failure leaves the logs as the failed write left them
   // and is given back: the log and its error.
   struct Failure {
     int log = -1;
@@ -84,8 +98,8 @@ class RunLogs {
   Failure try_release(const Ends& ends);
   // Takes a failed release back to where it began, as if it had not been tried.
   void undo(const Failure& failure) { logs_[failure.log].unwrite(failure.from); }
-  // What a run that stops at a failed release leaves: the other log written as far as the
-  // first pose whose line did not fit, both cut back to the lines before that pose, and the
+  // What a run that stops at a failed release leaves: the other logs written as far as the
+  // first pose whose line did not fit, all cut back to the lines before that pose, and the
   // stop naming the log of that line.
   FatalError stop_at(const Failure& failure);
   // What a run that stops at `pose` for a failure of its own (`stop`, its pose file) leaves:
@@ -99,11 +113,11 @@ class RunLogs {
   void release_beyond(size_t bytes) {
     if (held() >= bytes) release_all();
   }
-  // Both written out and closed, checked.
+  // All written out and closed, checked.
   void close();
 
  private:
-  HeldLog logs_[2];
+  std::vector<HeldLog> logs_;
   bool closed_ = false;
 };
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,7 +151,10 @@ void run_structure_list(const RunOptions& options) {
     refuse_input_as_output("air.log", inputs);
     prepare_air(options, structures, reference, model, air);
   }
-  RunLogs logs("accepted.log", "rejected.log");
+  // The air log is held with the other two: a run that stops keeps the lines of the structures
+  // before the stop in all three, whole, and a failed write stops it as theirs does.
+  RunLogs logs("accepted.log", "rejected.log", options.air_given ? "air.log" : "");
+  if (options.air_given) logs.third().add(-1, air_header(static_cast<int>(air.restraints.size())));
   std::unique_ptr<OutputFile> native_log;
   if (native) {
     native_log = std::make_unique<OutputFile>("native.log");
@@ -172,28 +174,6 @@ void run_structure_list(const RunOptions& options) {
                     ? read_distance_constraints(options.distance_file, list, reference, model, options.target_name,
                                                 structures.names[0].c_str())
                     : 0;
-  std::vector<HeldLog> air_log;
-  if (options.air_given) {
-    air_log.emplace_back("air.log");
-    air_log[0].add(-1, air_header(static_cast<int>(air.restraints.size())));
-  }
-  // A run that stops keeps the air lines of the structures before the stop, whole, as the
-  // other two logs keep theirs.
-  struct AirLogKeeper {
-    std::vector<HeldLog>& log;
-    ~AirLogKeeper() {
-      if (log.empty() || log[0].held() == 0) return;
-      if (log[0].release(log[0].size()) != 0) log[0].cut_back_to(log[0].end_before(log[0].first_cut_pose()));
-    }
-  } air_keeper{air_log};
-  // The air log goes out with the other two, and a failed write stops the run as theirs does.
-  auto release_air = [&](size_t bytes) {
-    if (air_log.empty() || air_log[0].held() < bytes) return;
-    const int error = air_log[0].release(air_log[0].size());
-    if (error != 0)
-      throw FatalError(exit_bad_input, format_message(" (EE) %s: %s\n", std::strerror(error), air_log[0].path().c_str()));
-    air_log[0].forget_written();
-  };
   const CoordinateBlock target_points = gather_coordinates(target_ordinals(list), reference);
   const std::vector<int> model_ordinals = ligand_ordinals(list);
   // The structures are read by --threads workers, each into a molecule of its own (the first
@@ -241,13 +221,12 @@ void run_structure_list(const RunOptions& options) {
           std::string text = format_message("%-24s %4d %4d", structures.names[static_cast<size_t>(i)].c_str(), held,
                                             static_cast<int>(air.restraints.size()));
           for (double d_eff : structure.air_distances) text += format_message(" %7.3f", d_eff);
-          air_log[0].add(i, text + "\n");
+          logs.third().add(i, text + "\n");
         }
         line.clear();
         put_structure_line(line, structures.names[static_cast<size_t>(i)].c_str(), distances);
         logs.of(accept).add(i, line.data(), line.size());
         logs.release_beyond(held_list_log_bytes);
-        release_air(held_list_log_bytes);
         if (native) {
           const NativeMeasures& m = structure.native;
           std::fprintf(native_log->get(), native_list_line_format, structures.names[static_cast<size_t>(i)].c_str(),
@@ -257,10 +236,6 @@ void run_structure_list(const RunOptions& options) {
         }
       });
   logs.close();
-  if (!air_log.empty()) {
-    release_air(0);
-    air_log[0].close();
-  }
   if (native) native_log->close();
 }
 

@@ -245,7 +245,7 @@ def check_slab(name, folder, base, root, accepted, half_thickness, slab_min):
 
 
 def check_report(name, folder, base, page, inputs, logs_with_distances=False, clusters=False, window_height=9000,
-                 keep_as=None, slab=None):
+                 keep_as=None, slab=None, air_bounds=None, air_min=None):
     path = os.path.join(folder, page)
     size = os.path.getsize(path)
     root, seconds, requests = open_page(path)
@@ -328,6 +328,43 @@ def check_report(name, folder, base, page, inputs, logs_with_distances=False, cl
                   "%s: restraint %d fails %s (alone %s), logs %d (alone %d)" % (
                       name, k + 1, row.attrs["data-fails"], row.attrs["data-fails-alone"], broken[k], alone[k]))
         check(len(root.find("svg", cls="restraint")) == len(limits), name + ": a figure per restraint")
+
+    if air_bounds is not None:
+        # Per restraint, the poses whose effective distance lies outside its bounds (both
+        # included), and those in which it is the only one; and the poses by the count held.
+        air, _ = read_log(os.path.join(folder, base + "-air.log"))
+        broken = [0] * len(air_bounds)
+        alone = [0] * len(air_bounds)
+        holding = {}
+        for row in air:
+            failing = [k for k, (low, high) in enumerate(air_bounds) if not low <= float(row[4 + k]) <= high]
+            check(int(row[2]) == len(air_bounds) - len(failing), "%s: pose %s holds %s, its distances say %d"
+                  % (name, row[0], row[2], len(air_bounds) - len(failing)))
+            for k in failing:
+                broken[k] += 1
+            if len(failing) == 1:
+                alone[failing[0]] += 1
+            holding[int(row[2])] = holding.get(int(row[2]), 0) + 1
+        check(len(air) == total, "%s: %d air lines for %d poses" % (name, len(air), total))
+        rows = root.find("tr", cls="air-restraint")
+        check(len(rows) == len(air_bounds), "%s: %d air rows for %d restraints" % (name, len(rows), len(air_bounds)))
+        for k, row in enumerate(rows):
+            check(int(row.attrs["data-fails"]) == broken[k] and int(row.attrs["data-fails-alone"]) == alone[k],
+                  "%s: air restraint %d fails %s (alone %s), log %d (alone %d)" % (
+                      name, k + 1, row.attrs["data-fails"], row.attrs["data-fails-alone"], broken[k], alone[k]))
+            low, high = (td.all_text().strip() for td in row.find("td")[1:3])
+            check((float(low), float(high)) == air_bounds[k], "%s: air restraint %d bounds %s %s" % (name, k + 1,
+                                                                                                  low, high))
+        check(len(root.find("svg", cls="air-restraint")) == len(air_bounds), name + ": a figure per air restraint")
+        bars = root.find("svg", cls="air-held")
+        drawn = {int(r.attrs["data-held"]): int(r.attrs["data-n"]) for r in bars[0].find("rect")
+                 if "data-held" in r.attrs} if bars else {}
+        check(drawn == holding, "%s: poses by restraints held %s, log %s" % (name, drawn, holding))
+        # Passing the restraints is needed to be accepted.
+        for row in accepted:
+            pose = int(row[1])
+            check(int(air[pose - 1][2]) >= air_min, "%s: pose %d accepted holding %s of %d" % (
+                name, pose, air[pose - 1][2], air_min))
 
     if clusters:
         with open(os.path.join(folder, base + "-clusters.log")) as f:

@@ -332,6 +332,53 @@ TEST(OutputFailures, FullDiskEndsTheSameOnEveryThreadCount) {
   }
 }
 
+// -p --air on a disk that fills up: accepted.log, rejected.log and air.log end at the same
+// structure, with whole lines, and the same on every thread count.
+TEST(OutputFailures, ListWithAirLogOnAFullDisk) {
+  Inputs in = make_inputs(0);
+  // 100 restraints make lines of about 850 bytes in air.log, 4,000 structures some 3.4 MB.
+  std::string restraints;
+  for (int k = 1; k <= 100; ++k)
+    restraints += "assign (chain A and resid " + std::to_string(k) + " and name CA) (chain B and resid 1 and name CA) 20 20 30\n";
+  const std::string air = (in.folder / "air.tbl").string(), list = (in.folder / "long.list").string();
+  write(air, restraints);
+  std::string names;
+  for (int k = 0; k < 4000; ++k) names += in.ligand + "\n";
+  write(list, names);
+  const fs::path folder = fresh_folder("full_disk_air");
+  const std::string why = mount_tmpfs(folder, "size=1m");
+  if (!why.empty()) GTEST_SKIP() << why;
+  RunOutcome first;
+  std::map<std::string, std::string> first_files;
+  for (const int threads : {1, 2, 15}) {
+    SCOPED_TRACE(threads);
+    const fs::path err = fs::path(in.folder) / "err";
+    const RunOutcome o = run_in(folder, {"-p", list, "-t", in.receptor, "--air", air, "--threads=" + std::to_string(threads)}, err);
+    const std::map<std::string, std::string> files = files_of(folder);
+    for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+    EXPECT_EQ(o.status, 99);
+    EXPECT_EQ(o.err.rfind(" (EE) No space left on device: ", 0), 0u) << o.err;
+    ASSERT_EQ(files.count("air.log"), 1u);
+    const std::string& air_log = files.at("air.log");
+    const std::string accepted = files.count("accepted.log") ? files.at("accepted.log") : "";
+    const std::string rejected = files.count("rejected.log") ? files.at("rejected.log") : "";
+    for (const std::string* log : {&air_log, &accepted, &rejected}) EXPECT_TRUE(log->empty() || log->back() == '\n');
+    // The structures logged, in the list's order in air.log: as many as the other two hold.
+    const size_t air_lines = log_rows_of(air_log).size();
+    EXPECT_EQ(air_lines, log_rows_of(accepted).size() + log_rows_of(rejected).size());
+    EXPECT_LT(air_lines, 4000u);
+    if (threads == 1) {
+      first = o;
+      first_files = files;
+    } else {
+      EXPECT_EQ(o.err, first.err);
+      EXPECT_TRUE(files == first_files);
+    }
+  }
+  umount(folder.c_str());
+  fs::remove_all(folder);
+}
+
 // -i writes testpread and the -m file at once on several threads; on a disk that fills up it
 // still ends as one thread ends: testpread's failure if testpread does not fit, else the -m
 // file's, with testpread standing.
