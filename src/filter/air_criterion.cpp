@@ -12,6 +12,7 @@
 #include "base/interrupt.hpp"
 #include "base/parallel_blocks.hpp"
 #include "docking/pose.hpp"
+#include "docking/ring_pose.hpp"
 #include "filter/ambiguous_restraints.hpp"
 #include "structure/restraint_file.hpp"
 #include "structure/selection.hpp"
@@ -47,12 +48,17 @@ class AirCriterion : public PoseCriterion {
       throw FatalError(exit_bad_input, format_message("--air-min %d is more than the %d restraints of %s\n",
                                                       options.air_min, count, options.air_file));
     min_held_ = options.air_min_given ? options.air_min : count;
-    restraints_ = resolve_restraints(file_, inputs_.receptor, inputs_.ligand);
+    // A ring's restraints lie between monomer 0 (which stays where the monomer file has it) and
+    // a neighbour: both sides are the monomer's atoms.
+    const bool ring = inputs_.run.layout == layout_ring;
+    const Molecule& fixed = ring ? inputs_.ligand : inputs_.receptor;
+    restraints_ = ring ? resolve_ring_restraints(file_, inputs_.ligand)
+                       : resolve_restraints(file_, inputs_.receptor, inputs_.ligand);
     // The receptor side of every restraint never moves; the ligand sides of all of them, one
     // after the other in one block, move together with each pose.
     std::vector<int> ligand_ordinals;
     for (const ResolvedRestraint& r : restraints_) {
-      receptor_points_.push_back(gather_coordinates(r.receptor_ordinals, inputs_.receptor));
+      receptor_points_.push_back(gather_coordinates(r.receptor_ordinals, fixed));
       ligand_start_.push_back(static_cast<int>(ligand_ordinals.size()));
       ligand_ordinals.insert(ligand_ordinals.end(), r.ligand_ordinals.begin(), r.ligand_ordinals.end());
     }
@@ -75,16 +81,32 @@ class AirCriterion : public PoseCriterion {
       // A signal stops the run between blocks: the measure of a large run takes seconds.
       stop_if_interrupted();
       CoordinateBlock moved(unmoved_ligand_.size());
-      for (long i = first; i < first + n; ++i) {
-        const int pose = static_cast<int>(i);
-        transform_pose(pose, unmoved_ligand_.size(), unmoved_ligand_, moved, run);
-        float* distances = result.air_distances.data() + static_cast<size_t>(i) * count;
+      std::vector<PoseMotion> ring;
+      std::vector<double> nearer(count), other(count);
+      auto measure_moved = [&](double* d_eff) {
         for (size_t k = 0; k < count; ++k) {
           const CoordinateBlock& fixed = receptor_points_[k];
           const int start = ligand_start_[k], size = ligand_start_[k + 1] - start;
-          distances[k] = static_cast<float>(effective_distance(fixed[0], fixed[1], fixed[2], fixed.size(),
-                                                               moved[0] + start, moved[1] + start,
-                                                               moved[2] + start, size));
+          d_eff[k] = effective_distance(fixed[0], fixed[1], fixed[2], fixed.size(), moved[0] + start,
+                                        moved[1] + start, moved[2] + start, size);
+        }
+      };
+      for (long i = first; i < first + n; ++i) {
+        const int pose = static_cast<int>(i);
+        float* distances = result.air_distances.data() + static_cast<size_t>(i) * count;
+        if (run.layout == layout_ring) {
+          // The second selection on monomer 1 and on monomer n - 1: the nearer counts.
+          ring_motions(run, pose, ring);
+          move_points(ring[1], unmoved_ligand_.size(), unmoved_ligand_, moved, 0);
+          measure_moved(nearer.data());
+          move_points(ring[static_cast<size_t>(run.symmetry_order - 1)], unmoved_ligand_.size(), unmoved_ligand_,
+                      moved, 0);
+          measure_moved(other.data());
+          for (size_t k = 0; k < count; ++k) distances[k] = static_cast<float>(std::fmin(nearer[k], other[k]));
+        } else {
+          transform_pose(pose, unmoved_ligand_.size(), unmoved_ligand_, moved, run);
+          measure_moved(nearer.data());
+          for (size_t k = 0; k < count; ++k) distances[k] = static_cast<float>(nearer[k]);
         }
         if (restraints_held(result, pose) < min_held_) result.poses[static_cast<size_t>(i)].failed |= failed_air;
       }
