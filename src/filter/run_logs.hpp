@@ -55,11 +55,13 @@ class HeldLog {
 // when the run asks for one (the air log of -p), held, written and cut back with them.
 class RunLogs {
  public:
-  RunLogs(const std::string& accepted, const std::string& rejected, const std::string& third = "") {
-    logs_.reserve(3);
+  // The two logs and up to two more (-p's air.log and native.log), a line of each structure in
+  // each of those.
+  RunLogs(const std::string& accepted, const std::string& rejected, const std::vector<std::string>& more = {}) {
+    logs_.reserve(2 + more.size());
     logs_.emplace_back(accepted.c_str());
     logs_.emplace_back(rejected.c_str());
-    if (!third.empty()) logs_.emplace_back(third.c_str());
+    for (const std::string& path : more) logs_.emplace_back(path.c_str());
   }
   RunLogs(const RunLogs&) = delete;
   RunLogs& operator=(const RunLogs&) = delete;
@@ -68,11 +70,11 @@ class RunLogs {
   HeldLog& accepted() { return logs_[0]; }
   HeldLog& rejected() { return logs_[1]; }
   HeldLog& of(bool accept) { return logs_[accept ? 0 : 1]; }
-  HeldLog& third() { return logs_[2]; }
+  HeldLog& more(size_t k) { return logs_[2 + k]; }
 
   // A place in every log: the sizes after some line.
   struct Ends {
-    long at[3] = {0, 0, 0};
+    long at[4] = {0, 0, 0, 0};
   };
   Ends ends() const {
     Ends e;

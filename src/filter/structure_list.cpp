@@ -153,15 +153,18 @@ void run_structure_list(const RunOptions& options) {
   }
   // The air log is held with the other two: a run that stops keeps the lines of the structures
   // before the stop in all three, whole, and a failed write stops it as theirs does.
-  RunLogs logs("accepted.log", "rejected.log", options.air_given ? "air.log" : "");
-  if (options.air_given) logs.third().add(-1, air_header(static_cast<int>(air.restraints.size())));
-  std::unique_ptr<OutputFile> native_log;
-  if (native) {
-    native_log = std::make_unique<OutputFile>("native.log");
-    std::fprintf(native_log->get(), native_list_header_format, "Structure", "DockQ", "fnat", "fnonnat", "iRMSD",
-                 "LRMSD", "clashes", "class", "verdict");
-    native_log->check();
-  }
+  // The air and native logs are held with the other two: a run that stops keeps the lines of the
+  // structures before the stop in all of them, whole, and a failed write stops it as theirs does.
+  std::vector<std::string> more_logs;
+  if (options.air_given) more_logs.emplace_back("air.log");
+  if (native) more_logs.emplace_back("native.log");
+  RunLogs logs("accepted.log", "rejected.log", more_logs);
+  HeldLog* air_log = options.air_given ? &logs.more(0) : nullptr;
+  HeldLog* native_log = native ? &logs.more(options.air_given ? 1 : 0) : nullptr;
+  if (air_log) air_log->add(-1, air_header(static_cast<int>(air.restraints.size())));
+  if (native_log)
+    native_log->add(-1, format_message(native_list_header_format, "Structure", "DockQ", "fnat", "fnonnat", "iRMSD",
+                                       "LRMSD", "clashes", "class", "verdict"));
   if (structures.count == 0)
     throw FatalError(exit_bad_input, format_message("No structure listed in %s\n", options.input_file));
   if (!options.air_given) {
@@ -221,22 +224,20 @@ void run_structure_list(const RunOptions& options) {
           std::string text = format_message("%-24s %4d %4d", structures.names[static_cast<size_t>(i)].c_str(), held,
                                             static_cast<int>(air.restraints.size()));
           for (double d_eff : structure.air_distances) text += format_message(" %7.3f", d_eff);
-          logs.third().add(i, text + "\n");
+          air_log->add(i, text + "\n");
         }
         line.clear();
         put_structure_line(line, structures.names[static_cast<size_t>(i)].c_str(), distances);
         logs.of(accept).add(i, line.data(), line.size());
-        logs.release_beyond(held_list_log_bytes);
-        if (native) {
+        if (native_log) {
           const NativeMeasures& m = structure.native;
-          std::fprintf(native_log->get(), native_list_line_format, structures.names[static_cast<size_t>(i)].c_str(),
-                       m.dockq, m.fnat, m.fnonnat, m.irmsd, m.lrmsd, m.clashes, m.quality,
-                       accept ? "accepted" : "rejected");
-          native_log->check();
+          native_log->add(i, format_message(native_list_line_format, structures.names[static_cast<size_t>(i)].c_str(),
+                                            m.dockq, m.fnat, m.fnonnat, m.irmsd, m.lrmsd, m.clashes, m.quality,
+                                            accept ? "accepted" : "rejected"));
         }
+        logs.release_beyond(held_list_log_bytes);
       });
   logs.close();
-  if (native) native_log->close();
 }
 
 }  // namespace ruvo

@@ -332,8 +332,8 @@ TEST(OutputFailures, FullDiskEndsTheSameOnEveryThreadCount) {
   }
 }
 
-// -p --air on a disk that fills up: accepted.log, rejected.log and air.log end at the same
-// structure, with whole lines, and the same on every thread count.
+// -p --air (and --native) on a disk that fills up: accepted.log, rejected.log, air.log and
+// native.log end at the same structure, with whole lines, and the same on every thread count.
 TEST(OutputFailures, ListWithAirLogOnAFullDisk) {
   Inputs in = make_inputs(0);
   // 100 restraints make lines of about 850 bytes in air.log, 4,000 structures some 3.4 MB.
@@ -342,37 +342,51 @@ TEST(OutputFailures, ListWithAirLogOnAFullDisk) {
     restraints += "assign (chain A and resid " + std::to_string(k) + " and name CA) (chain B and resid 1 and name CA) 20 20 30\n";
   const std::string air = (in.folder / "air.tbl").string(), list = (in.folder / "long.list").string();
   write(air, restraints);
+  // The receptor and the ligand as they stand: their own known complex.
+  const std::string native = (in.folder / "native.pdb").string();
+  write(native, read_file(in.receptor) + read_file(in.ligand));
   std::string names;
   for (int k = 0; k < 4000; ++k) names += in.ligand + "\n";
   write(list, names);
   const fs::path folder = fresh_folder("full_disk_air");
   const std::string why = mount_tmpfs(folder, "size=1m");
   if (!why.empty()) GTEST_SKIP() << why;
-  RunOutcome first;
-  std::map<std::string, std::string> first_files;
-  for (const int threads : {1, 2, 15}) {
-    SCOPED_TRACE(threads);
-    const fs::path err = fs::path(in.folder) / "err";
-    const RunOutcome o = run_in(folder, {"-p", list, "-t", in.receptor, "--air", air, "--threads=" + std::to_string(threads)}, err);
-    const std::map<std::string, std::string> files = files_of(folder);
-    for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
-    EXPECT_EQ(o.status, 99);
-    EXPECT_EQ(o.err.rfind(" (EE) No space left on device: ", 0), 0u) << o.err;
-    ASSERT_EQ(files.count("air.log"), 1u);
-    const std::string& air_log = files.at("air.log");
-    const std::string accepted = files.count("accepted.log") ? files.at("accepted.log") : "";
-    const std::string rejected = files.count("rejected.log") ? files.at("rejected.log") : "";
-    for (const std::string* log : {&air_log, &accepted, &rejected}) EXPECT_TRUE(log->empty() || log->back() == '\n');
-    // The structures logged, in the list's order in air.log: as many as the other two hold.
-    const size_t air_lines = log_rows_of(air_log).size();
-    EXPECT_EQ(air_lines, log_rows_of(accepted).size() + log_rows_of(rejected).size());
-    EXPECT_LT(air_lines, 4000u);
-    if (threads == 1) {
-      first = o;
-      first_files = files;
-    } else {
-      EXPECT_EQ(o.err, first.err);
-      EXPECT_TRUE(files == first_files);
+  for (const bool with_native : {false, true}) {
+    SCOPED_TRACE(with_native ? "--air --native" : "--air");
+    RunOutcome first;
+    std::map<std::string, std::string> first_files;
+    for (const int threads : {1, 2, 15}) {
+      SCOPED_TRACE(threads);
+      const fs::path err = fs::path(in.folder) / "err";
+      std::vector<std::string> args = {"-p", list, "-t", in.receptor, "--air", air, "--threads=" + std::to_string(threads)};
+      if (with_native) args.insert(args.end(), {"--native", native});
+      const RunOutcome o = run_in(folder, args, err);
+      const std::map<std::string, std::string> files = files_of(folder);
+      for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+      EXPECT_EQ(o.status, 99);
+      EXPECT_EQ(o.err.rfind(" (EE) No space left on device: ", 0), 0u) << o.err;
+      ASSERT_EQ(files.count("air.log"), 1u);
+      ASSERT_EQ(files.count("native.log"), with_native ? 1u : 0u);
+      const std::string& air_log = files.at("air.log");
+      const std::string native_log = with_native ? files.at("native.log") : "";
+      const std::string accepted = files.count("accepted.log") ? files.at("accepted.log") : "";
+      const std::string rejected = files.count("rejected.log") ? files.at("rejected.log") : "";
+      for (const std::string* log : {&air_log, &native_log, &accepted, &rejected})
+        EXPECT_TRUE(log->empty() || log->back() == '\n');
+      // The structures logged, in the list's order in air.log: as many as the other two hold.
+      const size_t air_lines = log_rows_of(air_log).size();
+      EXPECT_EQ(air_lines, log_rows_of(accepted).size() + log_rows_of(rejected).size());
+      if (with_native) {
+        EXPECT_EQ(log_rows_of(native_log).size(), air_lines);
+      }
+      EXPECT_LT(air_lines, 4000u);
+      if (threads == 1) {
+        first = o;
+        first_files = files;
+      } else {
+        EXPECT_EQ(o.err, first.err);
+        EXPECT_TRUE(files == first_files);
+      }
     }
   }
   umount(folder.c_str());
