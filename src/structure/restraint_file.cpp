@@ -92,6 +92,8 @@ class Parser {
       ++at_;
       AssignRestraint restraint;
       restraint.line = start.line;
+      // A fault inside the restraint is told by the line where it starts.
+      restraint_line_ = start.line;
       read_selection(restraint.first);
       read_selection(restraint.second);
       std::vector<double> numbers;
@@ -108,12 +110,15 @@ class Parser {
       restraint.minus = numbers[1];
       restraint.plus = numbers[2];
       file.restraints.push_back(std::move(restraint));
+      restraint_line_ = 0;
     }
   }
 
  private:
   [[noreturn]] void fail(const std::string& what) const {
-    const int line = at_ < tokens_.size() ? tokens_[at_].line : (tokens_.empty() ? 1 : tokens_.back().line);
+    const int line = restraint_line_ > 0    ? restraint_line_
+                     : at_ < tokens_.size() ? tokens_[at_].line
+                                            : (tokens_.empty() ? 1 : tokens_.back().line);
     throw FatalError(exit_bad_input, format_message("Syntax error in %s line %d: %s\n", path_, line, what.c_str()));
   }
   const std::string& peek() const {
@@ -218,6 +223,7 @@ class Parser {
   std::vector<Token> tokens_;
   const char* path_;
   size_t at_ = 0;
+  int restraint_line_ = 0;  // the line of the assign being read, 0 between restraints
 };
 
 void put_node(const SelectionTree& tree, int index, std::string& out) {

@@ -133,7 +133,7 @@ TEST(AirRuns, Refusals) {
        "--air-min 21 is more than the 20 restraints of air.tbl\n"},
       {"within_one", {"--air", "unambig.tbl"}, 99, "Restraint 1 (unambig.tbl line 2) lies within one partner\n"},
       {"no_atom", {"--air", "none.tbl"}, 99, "Restraint 1 (none.tbl line 2) selects no atom\n"},
-      {"syntax", {"--air", "bad.tbl"}, 99, "Syntax error in bad.tbl line 2: ')' expected, found the end of the file\n"},
+      {"syntax", {"--air", "bad.tbl"}, 99, "Syntax error in bad.tbl line 1: ')' expected, found the end of the file\n"},
       {"missing", {"--air", "missing.tbl"}, 99, " (EE) No such file or directory: missing.tbl\n"},
   };
   for (const auto& row : rows) {

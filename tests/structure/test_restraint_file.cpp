@@ -194,7 +194,7 @@ TEST(RestraintFile, RefusalsNameTheFileAndLine) {
       {"assign (all) (all) 1 1 1\n\n  asign (all) (all) 1 1 1\n",
        "Syntax error in r.tbl line 3: 'assign' expected, found 'asign'\n"},
       {"assign (resid 1 and) (all) 1 1 1\n", "Syntax error in r.tbl line 1: a selection expected, found ')'\n"},
-      {"assign (resid 1\n (all) 1 1 1\n", "Syntax error in r.tbl line 2: ')' expected, found '('\n"},
+      {"assign (resid 1\n (all) 1 1 1\n", "Syntax error in r.tbl line 1: ')' expected, found '('\n"},
       {"assign (resid 1) (all\n", "Syntax error in r.tbl line 1: ')' expected, found the end of the file\n"},
       {"assign (resid) (all) 1 1 1\n", "Syntax error in r.tbl line 1: a value expected after resid, found ')'\n"},
       {"assign (resid a:3) (all) 1 1 1\n",
