@@ -1,0 +1,53 @@
+#!/bin/sh
+# The workflow on a real Slurm: a one-node cluster started in a scratch folder (slurm_cluster.sh),
+# a generated study with a broken run submitted through the Slurm profile in groups of two runs,
+# then: every ruvo run ran inside a Slurm job that completed (the job-completion file), fewer
+# jobs than runs, each job asked sbatch for the sum of its runs' threads and memory, and the
+# summary holds what the runs' logs say, the broken run failing alone. The daemons are stopped
+# by their process ids whatever happens.
+# usage: check_slurm.sh RUVO REPOSITORY; exits 77 (skipped) when not run as root.
+set -u
+ruvo=$1
+repository=$2
+workflow=$repository/workflow
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "FAIL: $*"; exit 1; }
+
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: the Slurm test starts munged, slurmctld and slurmd, which needs root (CI runs it as root)"
+  exit 77
+fi
+for program in munged mungekey slurmctld slurmd sbatch sinfo srun scancel snakemake; do
+  command -v "$program" >/dev/null || fail "$program is not installed (make test-deps installs slurm-wlm and munge)"
+done
+
+. "$here/slurm_cluster.sh"
+scratch=$(mktemp -d)
+# munged wants every folder above its socket searchable by all.
+chmod 711 "$scratch"
+trap 'stop_cluster; rm -rf "$scratch"' EXIT
+trap 'exit 1' INT TERM HUP
+
+start_cluster "$scratch/cluster" || fail "the cluster did not start"
+
+work=$scratch/work
+/usr/bin/python3 "$workflow/make_study.py" "$scratch/study" --broken >/dev/null || fail "make_study.py"
+cat >"$scratch/config.yaml" <<CONFIG
+samples: $scratch/study/samples.tsv
+results: $scratch/results
+ruvo: $ruvo
+threads: 2
+CONFIG
+mkdir -p "$work"
+if timeout 600 snakemake --profile "$workflow/profiles/slurm" --snakefile "$workflow/Snakefile" \
+  --configfile "$scratch/config.yaml" -d "$work" --group-components ruvo=2 --latency-wait 10 \
+  >"$scratch/snakemake.log" 2>&1; then
+  fail "a study with a broken run ended well"
+fi
+grep -q "ruvo failed in: broken " "$scratch/snakemake.log" ||
+  { tail -40 "$scratch/snakemake.log"; cluster_log_tail; fail "no verdict naming the broken run alone"; }
+/usr/bin/python3 "$repository/tests/workflow/check_summary.py" "$scratch/results" "$scratch/study/samples.tsv" ||
+  fail "summary against the logs"
+/usr/bin/python3 "$here/check_slurm_jobs.py" "$scratch/study/samples.tsv" "$work/logs/slurm" \
+  "$scratch/cluster/jobcomp.txt" "$scratch/snakemake.log" 2 || fail "the runs' Slurm jobs"
+echo "slurm: a one-node cluster ran the study's runs two to a job, the broken one failing alone: all as expected"
