@@ -36,7 +36,8 @@ start_cluster() {
   mkdir -p "$cluster/munge" "$cluster/state" "$cluster/spool" || return 1
   # munged wants its socket's folders searchable by all, and the key readable by root alone.
   chmod 711 "$cluster" "$cluster/munge"
-  node=$(hostname)
+  # The short name: what slurmctld and slurmd take for this host.
+  node=$(hostname -s)
   cpus=$(nproc)
   # Slurm drains a node that has less memory than its configuration says; stay below it.
   memory=$(awk '/^MemTotal:/ { printf "%d", $2 / 1024 * 0.9 }' /proc/meminfo)
@@ -110,7 +111,7 @@ CONF
     sleep 1
   done
   answer=$(timeout 60 srun -N 1 -n 1 hostname 2>&1)
-  [ "$answer" = "$node" ] || { echo "srun hostname answered: $answer"; cluster_log_tail; return 1; }
+  [ "$answer" = "$(hostname)" ] || { echo "srun hostname answered: $answer"; cluster_log_tail; return 1; }
 }
 
 # Cancels what is left of the cluster's jobs, then stops the daemons this shell started, by
