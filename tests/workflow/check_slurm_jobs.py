@@ -15,7 +15,8 @@ import sys
 samples, logs, jobcomp, snakemake_log, per_job = sys.argv[1:6]
 per_job = int(per_job)
 with open(samples) as f:
-    runs = [r["run"] for r in csv.DictReader(f, delimiter="\t")]
+    sheet = {r["run"]: r for r in csv.DictReader(f, delimiter="\t")}
+runs = list(sheet)
 problems = []
 
 completed = {}
@@ -63,6 +64,26 @@ for name in sorted(os.listdir(logs)):
 for run in runs:
     if run not in ran:
         problems.append("%s ran in no Slurm job" % run)
+
+
+def size(run, key):
+    path = os.path.join(os.path.dirname(samples), sheet[run][key])
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
+# What workflow/README.md says a run asks for: poses at 40 bytes a docking line, atoms at 66
+# bytes a structure record, 200 MB + 0.3 MB per 1,000 poses + 0.5 MB per 1,000 atoms, and
+# 5 minutes + 1 per 200,000 poses and per 200,000 atoms, both rounded up.
+for run in runs:
+    if run not in declared:
+        continue
+    poses = size(run, "docking") // 40
+    atoms = (size(run, "receptor") + size(run, "ligand")) // 66
+    memory = 200 + 3 * poses / 10000 + 5 * atoms / 10000
+    minutes = 5 + poses / 200000 + atoms / 200000
+    wanted = (-int(-memory // 1), -int(-minutes // 1))
+    if declared[run][1:] != wanted:
+        problems.append("%s declared memory and minutes %s, its input sizes make %s" % (run, declared[run][1:], wanted))
 for job, members in sorted(jobs.items()):
     record = completed.get(job)
     if record is None:
