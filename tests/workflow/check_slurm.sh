@@ -26,7 +26,8 @@ scratch=$(mktemp -d)
 # munged wants every folder above its socket searchable by all.
 chmod 711 "$scratch"
 trap 'stop_cluster; rm -rf "$scratch"' EXIT
-trap 'exit 1' INT TERM HUP
+# A signal ends the script through its exit trap, which stops the daemons (a closed pipe too).
+trap 'exit 1' INT TERM HUP PIPE
 
 start_cluster "$scratch/cluster" || fail "the cluster did not start"
 

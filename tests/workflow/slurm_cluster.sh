@@ -122,7 +122,14 @@ stop_cluster() {
   for pid in $cluster_pids; do
     kill "$pid" 2>/dev/null
   done
+  # A daemon that is still there after ten seconds is killed outright.
+  tries=0
   for pid in $cluster_pids; do
+    while kill -0 "$pid" 2>/dev/null && [ $tries -lt 100 ]; do
+      tries=$((tries + 1))
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
   cluster_pids=""
