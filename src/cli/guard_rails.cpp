@@ -34,7 +34,18 @@ const OptionRow* row_of_long(std::string_view name) {
       ++prefixed;
     }
   }
-  return prefixed == 1 ? found : nullptr;
+  if (prefixed == 1) return found;
+  // Several: the one whose name begins all the others' (--clu is --cluster beside --cluster-rank).
+  const OptionRow* shortest = nullptr;
+  for (const OptionRow& row : option_rows())
+    if (row.long_name != nullptr && !name.empty() && std::string_view(row.long_name).substr(0, name.size()) == name &&
+        (shortest == nullptr || std::strlen(row.long_name) < std::strlen(shortest->long_name)))
+      shortest = &row;
+  for (const OptionRow& row : option_rows())
+    if (row.long_name != nullptr && !name.empty() && std::string_view(row.long_name).substr(0, name.size()) == name &&
+        std::string_view(row.long_name).substr(0, std::strlen(shortest->long_name)) != shortest->long_name)
+      return nullptr;
+  return shortest;
 }
 
 const OptionRow* row_named_exactly(std::string_view name) {

@@ -131,6 +131,7 @@ std::string help_text() {
       "                    -d the distances) and BASE-POSE.pdb per accepted pose;\n"
       "                    with --cluster also BASE-clusters.log (rank, centre, size,\n"
       "                    score, z-tor, z-off and the member poses of each cluster)\n"
+      "                    and with --native BASE-native.log (DockQ of every pose)\n"
       "  -x                the file it names: 'XYZ n', then one line per atom, per\n"
       "                    pose\n"
       "  --report=FILE     FILE and BASE.pml in FILE's folder\n"

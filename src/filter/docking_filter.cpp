@@ -15,6 +15,7 @@
 #include "base/ordered_work.hpp"
 #include "docking/pose.hpp"
 #include "filter/distance_constraints.hpp"
+#include "filter/other_criteria.hpp"
 #include "filter/pose_clusters.hpp"
 #include "filter/pose_export.hpp"
 #include "filter/progress.hpp"
@@ -136,23 +137,29 @@ class AcceptedPoses {
     logs_.reset();
   }
 
-  // The clusters and the pose files of a deferred run.
-  void finish() {
+  // The clusters of a --cluster run and their log.
+  void cluster() {
+    if (!options_.cluster_given) return;
+    result_.clusters = cluster_poses(run_, accepted_, moments_, options_.cluster_radius);
+    if (options_.cluster_rank_size) rank_clusters_by_size(result_.clusters);
+    if (options_.distance_given && !options_.report_given) {
+      // Restraints decided the run and no report shows every pose: z-tor and z-off of the
+      // centres alone, the only ones the clusters log holds.
+      for (const PoseCluster& cluster : result_.clusters) {
+        PoseMeasures& measures = result_.poses[static_cast<size_t>(cluster.centre)];
+        measures.z_tor = pose_z_tilt(run_, cluster.centre);
+        measures.z_off = pose_z_off(run_, cluster.centre);
+      }
+    }
+    write_clusters_log(result_.clusters);
+    cluster_count_ = static_cast<int>(result_.clusters.size());
+  }
+
+  // The pose files of a deferred run: the cluster centres or the best by score.
+  void write_chosen() {
     if (!deferred_) return;
     std::vector<int> chosen;
     if (options_.cluster_given) {
-      result_.clusters = cluster_poses(run_, accepted_, moments_, options_.cluster_radius);
-      if (options_.distance_given && !options_.report_given) {
-        // Restraints decided the run and no report shows every pose: z-tor and z-off of the
-        // centres alone, the only ones the clusters log holds.
-        for (const PoseCluster& cluster : result_.clusters) {
-          PoseMeasures& measures = result_.poses[static_cast<size_t>(cluster.centre)];
-          measures.z_tor = pose_z_tilt(run_, cluster.centre);
-          measures.z_off = pose_z_off(run_, cluster.centre);
-        }
-      }
-      write_clusters_log(result_.clusters);
-      cluster_count_ = static_cast<int>(result_.clusters.size());
       for (const PoseCluster& cluster : result_.clusters) chosen.push_back(cluster.centre);
     } else {
       chosen = accepted_;
@@ -391,7 +398,8 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
       measures.z_tor = block.z_tor[k];
       measures.z_off = block.z_off[k];
       // Strict tests; a NaN fails both.
-      const bool accept = measures.z_tor < options.max_angle && measures.z_off < options.max_offset;
+      const bool accept =
+          measures.z_tor < options.max_angle && measures.z_off < options.max_offset && measures.failed == 0;
       measures.verdict = accept ? pose_accepted : pose_rejected;
       line.clear();
       put_geometry_pose_line(line, name_column, i + 1, run.scores[i], measures.z_tor, measures.z_off);
@@ -430,8 +438,8 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
     stop_if_interrupted();
     progress.at(i);
     transform_points(i, list.count, unmoved_points, moved_points, run);
-    const bool accept = measure_constraints(list, target_points, moved_points, distances);
     PoseMeasures& measures = result.poses[static_cast<size_t>(i)];
+    const bool accept = measure_constraints(list, target_points, moved_points, distances) && measures.failed == 0;
     measures.verdict = accept ? pose_accepted : pose_rejected;
     if (geometry_shown) {
       measures.z_tor = pose_z_tilt(run, i);
@@ -464,9 +472,12 @@ namespace {
 
 // Every file the run may write, against every file it reads: none may be one of them.
 void refuse_inputs_as_outputs(const RunOptions& options, const DockingRun& run, const char* ligand_file,
-                              const char* target_file) {
+                              const char* target_file, const OtherCriteria& criteria) {
   std::vector<std::string> inputs = {options.input_file, ligand_file, target_file};
   if (options.distance_given) inputs.push_back(options.distance_file);
+  std::vector<std::string> outputs;
+  criteria.add_files(inputs, outputs);
+  for (const std::string& output : outputs) refuse_input_as_output(output, inputs);
   const std::string base = options.output_basename;
   for (const char* log : {"-acce.log", "-reje.log"}) refuse_input_as_output(base + log, inputs);
   if (options.cluster_given) refuse_input_as_output(base + "-clusters.log", inputs);
@@ -489,11 +500,15 @@ void run_docking_filter(const RunOptions& options) {
   read_pdb(ligand_file, ligand);
   // Read under both criteria, though only the distance criterion uses it.
   read_pdb(target_file, target);
-  refuse_inputs_as_outputs(options, run, ligand_file, target_file);
+  const PoseInputs inputs{options, run, ligand, target, ligand_file, target_file};
+  OtherCriteria criteria(inputs);
+  refuse_inputs_as_outputs(options, run, ligand_file, target_file, criteria);
+  criteria.prepare();
   RunReport report(options, start);
   Progress progress("pose", run.pose_count);
   RunResult result;
   result.poses.resize(static_cast<size_t>(run.pose_count));
+  criteria.measure(result);
   AcceptedPoses poses(options, run, ligand, target, result, progress);
   RunLogs& logs = poses.open_logs();
   if (options.distance_given)
@@ -501,9 +516,12 @@ void run_docking_filter(const RunOptions& options) {
   else
     run_geometric_criterion(options, run, poses, logs, progress, result);
   poses.close_logs();
-  poses.finish();
+  poses.cluster();
+  criteria.write_logs(result);
+  poses.write_chosen();
   report.finish(run, result, target, ligand, target_file, ligand_file);
   progress.summary(poses.summary(run.pose_count) + report.summary());
+  for (const std::string& line : criteria.summary(result)) progress.note(line.c_str());
 }
 
 }  // namespace ruvo

@@ -254,4 +254,9 @@ std::vector<PoseCluster> cluster_poses(const DockingRun& run, const std::vector<
   return clusters;
 }
 
+void rank_clusters_by_size(std::vector<PoseCluster>& clusters) {
+  std::stable_sort(clusters.begin(), clusters.end(),
+                   [](const PoseCluster& a, const PoseCluster& b) { return a.members.size() > b.members.size(); });
+}
+
 }  // namespace ruvo

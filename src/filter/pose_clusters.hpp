@@ -41,4 +41,8 @@ double pose_rmsd(const DockingRun& run, const PointMoments& moments, int pose1, 
 std::vector<PoseCluster> cluster_poses(const DockingRun& run, const std::vector<int>& poses,
                                        const PointMoments& moments, float radius);
 
+// Clusters of rank order by score put in order of size, largest first; equal sizes keep their
+// order, that of their centres' score.
+void rank_clusters_by_size(std::vector<PoseCluster>& clusters);
+
 }  // namespace ruvo

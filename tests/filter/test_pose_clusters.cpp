@@ -133,6 +133,33 @@ TEST(SortByScore, HigherFirstEqualScoresByPoseNumberNanLast) {
   EXPECT_EQ(some, (std::vector<int>{3, 9, 2}));
 }
 
+// --cluster-rank size: largest first, equal sizes in the order they came (their centres' score).
+TEST(RankClustersBySize, LargestFirstTiesByScoreRank) {
+  const struct {
+    std::vector<int> sizes;     // of the clusters in score rank order
+    std::vector<int> centres;   // the score ranks, from 0, in the new order
+  } cases[] = {
+      {{}, {}},
+      {{1}, {0}},
+      {{1, 3, 3, 2, 1}, {1, 2, 3, 0, 4}},
+      {{2, 2, 2}, {0, 1, 2}},
+      {{1, 1, 5}, {2, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    std::vector<PoseCluster> clusters;
+    for (size_t k = 0; k < c.sizes.size(); ++k) {
+      PoseCluster cluster;
+      cluster.centre = static_cast<int>(k);
+      cluster.members.assign(static_cast<size_t>(c.sizes[k]), static_cast<int>(k));
+      clusters.push_back(cluster);
+    }
+    rank_clusters_by_size(clusters);
+    std::vector<int> centres;
+    for (const PoseCluster& cluster : clusters) centres.push_back(cluster.centre);
+    EXPECT_EQ(centres, c.centres);
+  }
+}
+
 // Groups of small perturbations of far-apart base poses: each group is one cluster whatever the
 // order of its members, so the clusters are known without measuring anything.
 TEST(ClusterPoses, GroupsKnownByConstruction) {
