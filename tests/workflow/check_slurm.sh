@@ -1,10 +1,10 @@
 #!/bin/sh
 # The workflow on a real Slurm: a one-node cluster started in a scratch folder (slurm_cluster.sh),
-# a generated study with a broken run submitted through the Slurm profile in groups of two runs,
+# the generated study with its broken runs submitted through the Slurm profile in groups of two,
 # then: every ruvo run ran inside a Slurm job that completed (the job-completion file), fewer
 # jobs than runs, each job asked sbatch for the sum of its runs' threads and memory, and the
-# summary holds what the runs' logs say, the broken run failing alone. The daemons are stopped
-# by their process ids whatever happens.
+# summary and the success rates hold what the runs' logs say, the broken runs failing alone. The
+# daemons are stopped by their process ids whatever happens.
 # usage: check_slurm.sh RUVO REPOSITORY; exits 77 (skipped) when not run as root.
 set -u
 ruvo=$1
@@ -49,6 +49,8 @@ grep -q "ruvo failed in: broken " "$scratch/snakemake.log" ||
   { tail -40 "$scratch/snakemake.log"; cluster_log_tail; fail "no verdict naming the broken run alone"; }
 /usr/bin/python3 "$repository/tests/workflow/check_summary.py" "$scratch/results" "$scratch/study/samples.tsv" ||
   fail "summary against the logs"
+/usr/bin/python3 "$here/check_success.py" "$scratch/results" "$scratch/study/samples.tsv" ||
+  fail "success rates against the logs"
 /usr/bin/python3 "$here/check_slurm_jobs.py" "$scratch/study/samples.tsv" "$work/logs/slurm" \
   "$scratch/cluster/jobcomp.txt" "$scratch/snakemake.log" 2 || fail "the runs' Slurm jobs"
-echo "slurm: a one-node cluster ran the study's runs two to a job, the broken one failing alone: all as expected"
+echo "slurm: a one-node cluster ran the study's runs two to a job, the broken ones failing alone: all as expected"
