@@ -6,7 +6,7 @@ usage: make_study.py FOLDER [--shared DATA] [--broken]
 The runs: the bundled example with thresholds of their own, with and without restraints; a
 few generated runs (a small receptor and ligand cut from the example, seeded random poses);
 runs with a known complex (the example's two chains, which sit in their native arrangement),
-whose native pose is first, seventh or fortieth by score or absent;
+whose native pose is first, seventh or fortieth by score or absent, one without clusters;
 and, when DATA (a folder holding zdock-bm4-1KXQ/ and zdock-bm4-1EFN/) is given, the real 1KXQ
 and 1EFN runs of 54,000 poses each. --broken adds two runs whose ligand file does not exist, one of them with a known complex.
 Every run writes at most a few pose files (--top), so the study stays small.
@@ -135,11 +135,12 @@ def native_run(name, native_rank, far_level, seed, native_shift=0):
     return path
 
 
-for name, native_rank, far_level, shift in (("native_top1", 1, [5, 9], 0), ("native_top10", 7, [], 0),
-                                            ("native_top100", 40, list(range(1, 40)), 0),
-                                            ("native_acceptable", 3, [], 4), ("native_none", None, [2, 3], 0)):
+# The last one does not cluster: it has no place in the clusters' rates.
+for name, native_rank, far_level, shift, cluster in (
+        ("native_top1", 1, [5, 9], 0, 4), ("native_top10", 7, [], 0, 4), ("native_top100", 40, list(range(1, 40)), 0, 4),
+        ("native_acceptable", 3, [], 4, 4), ("native_none", None, [2, 3], 0, 4), ("native_unclustered", 2, [1], 0, 0)):
     row(name, native_run(name, native_rank, far_level, len(rows), shift), receptor, ligand, max_angle=0.3,
-        max_offset=3.0, cluster=4, top=2, native=native, native_chains="A:B")
+        max_offset=3.0, cluster=cluster, top=2, native=native, native_chains="A:B")
 
 # Real runs, when the shared data is at hand.
 if args.shared:

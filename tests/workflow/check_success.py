@@ -86,7 +86,8 @@ for entry in sheet:
 # the level poses above it accepted and clustered apart; a pose 4.8 Å off the native (acceptable)
 # third.
 designed = {"native_top1": ("1", "1", "1"), "native_top10": ("7", "1", "1"), "native_top100": ("40", "40", "40"),
-            "native_acceptable": ("3", "1", "1"), "native_none": ("", "", "")}
+            "native_acceptable": ("3", "1", "1"), "native_none": ("", "", ""),
+            "native_unclustered": ("2", "2", "")}
 for run, ranks in designed.items():
     if run in summary:
         r = summary[run]
@@ -153,7 +154,11 @@ def check_section(page, where):
         problems.append("%s: the success table %s, success.tsv %s" % (where, table, lines[1:]))
     left_out = "%d runs evaluated (finished, with a native); left out: %d failed, %d without a native" % (
         finished_with_native, with_native - finished_with_native, len(sheet) - with_native)
-    if left_out not in " ".join(section.lead.split()):
+    unclustered = len(evaluated["score"]) - len(evaluated["clusters"])
+    if unclustered:
+        left_out += "; the clusters' rates leave out %d run%s without clusters" % (unclustered,
+                                                                                 "" if unclustered == 1 else "s")
+    if left_out + "." not in " ".join(section.lead.split()):
         problems.append("%s: the lead %r does not say %r" % (where, section.lead, left_out))
     rates = [line.split("\t") for line in lines[1:] if line.split("\t")[4]]
     bars = [(b["class"].split()[-1], b["data-top"], b["data-rate"]) for b in section.bars]
