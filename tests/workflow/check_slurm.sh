@@ -53,4 +53,21 @@ grep -q "ruvo failed in: broken " "$scratch/snakemake.log" ||
   fail "success rates against the logs"
 /usr/bin/python3 "$here/check_slurm_jobs.py" "$scratch/study/samples.tsv" "$work/logs/slurm" \
   "$scratch/cluster/jobcomp.txt" "$scratch/snakemake.log" 2 || fail "the runs' Slurm jobs"
-echo "slurm: a one-node cluster ran the study's runs two to a job, the broken ones failing alone: all as expected"
+
+# The profile's own grouping (up to 20 runs a job) with at most 4 cores a job: the whole study in
+# one job of 4 cores, its runs of 2 threads two at a time, so that its time is more than one run's.
+runs=$(($(wc -l <"$scratch/study/samples.tsv") - 1))
+[ "$runs" -le 20 ] || fail "the study has $runs runs, more than one job of the profile's takes"
+sed "s|^results: .*|results: $scratch/capped|" "$scratch/config.yaml" >"$scratch/capped.yaml"
+completed=$(wc -l <"$scratch/cluster/jobcomp.txt")
+mkdir -p "$scratch/capped-work"
+timeout 600 snakemake --profile "$workflow/profiles/slurm" --snakefile "$workflow/Snakefile" \
+  --configfile "$scratch/capped.yaml" -d "$scratch/capped-work" --cores 4 --latency-wait 10 >"$scratch/capped.log" 2>&1
+[ "$(ls "$scratch"/capped/*/status | wc -l)" = "$runs" ] || { tail -30 "$scratch/capped.log"; fail "the capped study did not run every run"; }
+tail -n +$((completed + 1)) "$scratch/cluster/jobcomp.txt" | grep ' Name=ruvo ' >"$scratch/capped-jobs"
+[ "$(wc -l <"$scratch/capped-jobs")" = 1 ] || { cat "$scratch/capped-jobs"; fail "the capped study ran in more than one job"; }
+grep -q ' JobState=COMPLETED .* ProcCnt=4 ' "$scratch/capped-jobs" || { cat "$scratch/capped-jobs"; fail "the capped job did not ask for 4 cores"; }
+minutes=$(sed 's/.* TimeLimit=\([0-9]*\) .*/\1/' "$scratch/capped-jobs")
+[ "$minutes" -ge 12 ] || fail "the capped job asked for $minutes minutes: its runs do not follow one another"
+echo "slurm: a one-node cluster ran the study's runs two to a job, the broken ones failing alone, then all in one"\
+  "job of 4 cores: all as expected"
