@@ -43,10 +43,10 @@ mkdir -p "$work"
 if timeout 600 snakemake --profile "$workflow/profiles/slurm" --snakefile "$workflow/Snakefile" \
   --configfile "$scratch/config.yaml" -d "$work" --group-components ruvo=2 --latency-wait 10 \
   >"$scratch/snakemake.log" 2>&1; then
-  fail "a study with a broken run ended well"
+  fail "a study with broken runs ended well"
 fi
-grep -q "ruvo failed in: broken " "$scratch/snakemake.log" ||
-  { tail -40 "$scratch/snakemake.log"; cluster_log_tail; fail "no verdict naming the broken run alone"; }
+grep -qF "ruvo failed in: broken native_failing (see $scratch/results/summary.tsv)" "$scratch/snakemake.log" ||
+  { tail -40 "$scratch/snakemake.log"; cluster_log_tail; fail "no verdict naming the broken runs alone"; }
 /usr/bin/python3 "$repository/tests/workflow/check_summary.py" "$scratch/results" "$scratch/study/samples.tsv" ||
   fail "summary against the logs"
 /usr/bin/python3 "$here/check_success.py" "$scratch/results" "$scratch/study/samples.tsv" ||
