@@ -37,7 +37,8 @@ if [ "$free_kb" -lt 3000000 ]; then
 fi
 echo "nproc: $(nproc), $(date +%Y-%m-%d)"
 
-for program in bench_pdb_io bench_selection bench_pose bench_docking_filter bench_export bench_membrane bench_clusters; do
+for program in bench_pdb_io bench_selection bench_pose bench_docking_filter bench_export bench_membrane bench_clusters \
+  bench_slab bench_rings bench_native; do
   echo
   echo "== $program"
   "$build/bench/$program" "$inputs" "$scratch" \

@@ -6,7 +6,7 @@ import os
 import sys
 
 PROGRAMS = ("bench_pdb_io", "bench_selection", "bench_pose", "bench_docking_filter", "bench_export",
-            "bench_membrane", "bench_clusters")
+            "bench_membrane", "bench_clusters", "bench_native")
 SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 

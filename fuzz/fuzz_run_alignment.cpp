@@ -1,5 +1,6 @@
-// Fuzz target: the whole -i run (fuzzed -1 and -2 selections, the -m file beside, in a folder
-// or over the input, 1-7 threads) on a fuzzed structure in a scratch folder, and what it leaves.
+// Fuzz target: the whole -i run (fuzzed -1 and -2 selections or --leaflets, with or without
+// --center, the -m file beside, in a folder or over the input, 1-7 threads) on a fuzzed
+// structure in a scratch folder, and what it leaves.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,7 +15,8 @@ using ruvo::fuzz::WholeRun;
 constexpr const char* target_name = "fuzz_run_alignment";
 
 // Option byte 0: which selections are given; byte 1: --threads; byte 2: the -m file.
-enum Flag : unsigned { flag_first = 1, flag_second = 2 };
+// --leaflets takes the first selection's pattern (beside -1 too, which the run refuses).
+enum Flag : unsigned { flag_first = 1, flag_second = 2, flag_leaflets = 4, flag_center = 8 };
 // The last is no -m at all.
 const char* const outputs[] = {"level.pdb", "mem.pdb", "sub/level.pdb", ""};
 
@@ -47,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!output.empty()) run.add_words({"-m", output.c_str()});
   if (flags & flag_first) run.add_words({"-1", input.word(first_selection).c_str()});
   if (flags & flag_second) run.add_words({"-2", input.word(second_selection).c_str()});
+  if (flags & flag_leaflets) run.add_words({"--leaflets", input.word(first_selection).c_str()});
+  if (flags & flag_center) run.add_words({"--center"});
   run.add_words({"--threads", std::to_string(1 + input.option(1) % 7).c_str()});
   run.run();
 

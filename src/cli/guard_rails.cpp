@@ -94,6 +94,15 @@ std::vector<std::string> misspelled_long_options(int argc, char** argv) {
     if (word[1] == '-') {
       const OptionRow* row = row_of_long(word + 2);
       if (row != nullptr && row->argument == argument_required && std::strchr(word, '=') == nullptr) ++k;
+      // An optional value is taken only after "=": "--slab 12" leaves 12 a stray word.
+      if (row != nullptr && row->argument == argument_optional && std::strchr(word, '=') == nullptr && k + 1 < argc) {
+        const char* next = argv[k + 1];
+        char* end = nullptr;
+        std::strtod(next, &end);
+        if (end != next && *end == '\0')
+          lines.push_back(format_message("ruvo: %s %s leaves %s unread; did you mean --%s=%s?\n", word, next, next,
+                                         row->long_name, next));
+      }
       continue;
     }
     // The word as getopt splits it: options until one takes the rest of the word (or the next

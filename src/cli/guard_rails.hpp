@@ -11,7 +11,8 @@
 namespace ruvo {
 
 // Before parsing: each word of short options that spells a long option, as getopt will split
-// it ("-cluster is read as -c -l uster; did you mean --cluster?").
+// it ("-cluster is read as -c -l uster; did you mean --cluster?"), and a number after an option
+// whose value is taken only after "=" ("--slab 12 leaves 12 unread; did you mean --slab=12?").
 std::vector<std::string> misspelled_long_options(int argc, char** argv);
 
 // After parsing, from the rows met: an -a that lets every tilt through, and each option the

@@ -76,7 +76,9 @@ std::string help_names(const OptionRow& row) {
   if (row.long_name != nullptr) {
     names += row.short_name != 0 ? ", --" : "    --";
     names += row.long_name;
-    if (row.value_name != nullptr) names += std::string("=") + row.value_name;
+    if (row.value_name != nullptr)
+      names += row.argument == argument_optional ? std::string("[=") + row.value_name + "]"
+                                                 : std::string("=") + row.value_name;
   }
   return names;
 }
@@ -106,7 +108,8 @@ std::string help_text() {
       "Usage: ruvo -z DOCKING_OUTPUT [OPTION]...\n"
       "  or:  ruvo -x FILE -z DOCKING_OUTPUT [-t FILE] [-l FILE] [-f PATTERN]\n"
       "  or:  ruvo -p LIST -t FILE -d FILE\n"
-      "  or:  ruvo -i FILE -m FILE -1 PATTERN [-2 PATTERN]\n"
+      "  or:  ruvo -i FILE -m FILE -1 PATTERN [-2 PATTERN] [--center]\n"
+      "  or:  ruvo -i FILE -m FILE --leaflets PATTERN [--center]\n"
       "Triage the poses of a zdock docking run of two membrane proteins by membrane\n"
       "geometry or distance restraints, and align structures to the membrane.\n";
   const std::span<const OptionRow> rows = option_rows();

@@ -80,7 +80,7 @@ bool next_line_with_fields(std::FILE* f, std::string& line) {
 }
 
 // What the third number on the first line says: 0 or 1, the switch flag of a run without a
-// fixed receptor; 2 for any other whole integer (a multimer run's symmetry); -1 when it is no
+// fixed receptor; 2 for any other whole integer (a ring run's symmetry order); -1 when it is no
 // integer at all. Judged on the text, so that no value overflows.
 int third_number_kind(const std::string& text) {
   size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
@@ -280,6 +280,60 @@ void read_first_record_line(std::FILE* f, const char* path, DockingRun& r) {
   append_pose(r, a1, a2, a3, sx, sy, sz, score);
 }
 
+// The symmetry order of a ring header, from the text of its third number: a whole number of
+// at least 2 that an int holds; 0 for anything else.
+int symmetry_order_of(const std::string& text) {
+  size_t i = text[0] == '+' ? 1 : 0;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return 0;
+    value = value * 10 + (text[i] - '0');
+    if (value > 0x7fffffff) return 0;
+  }
+  return value >= 2 ? static_cast<int>(value) : 0;
+}
+
+// The fields of line from `first` on as floats, each whole: "1.5x" is no number.
+bool whole_floats(const std::string& line, int first, int count, float* out) {
+  for (int k = 0; k < count; ++k) {
+    const std::string text = field(line, first + k);
+    int end = 0;
+    if (std::sscanf(text.c_str(), "%f%n", &out[k], &end) != 1 || static_cast<size_t>(end) != text.size()) return false;
+  }
+  return true;
+}
+
+// A ring run: the monomer's angles (two or three) on line 2, its file and centre on line 3,
+// then one line per pose, "phi theta tx ty score". Each record is judged as a line, so that
+// a record short of a field cannot borrow one from the next line.
+void read_ring(std::FILE* f, const char* path, const std::string& order, DockingRun& r) {
+  auto malformed_header = [path] {
+    return FatalError(exit_bad_input, format_message("Malformed header in %s\n", path));
+  };
+  r.layout = layout_ring;
+  r.symmetry_order = symmetry_order_of(order);
+  if (r.symmetry_order == 0) throw malformed_header();
+  std::string line;
+  if (!next_line_with_fields(f, line)) throw malformed_header();
+  const int angles = field_count(line);
+  if (angles < 2 || angles > 3 || !whole_floats(line, 0, angles, r.initial_angles)) throw malformed_header();
+  if (!next_line_with_fields(f, line) || field_count(line) != 4 || !whole_floats(line, 1, 3, r.ligand_center))
+    throw malformed_header();
+  r.ligand_file = field(line, 0);
+  r.receptor_file = r.ligand_file;
+  for (int i = 0; i < 3; ++i) r.receptor_center[i] = r.ligand_center[i];
+  while (next_line_with_fields(f, line)) {
+    float phi, theta, score;
+    int tx, ty, end = 0;
+    if (field_count(line) != 5 ||
+        std::sscanf(line.c_str(), "%f%f%d%d%f%n", &phi, &theta, &tx, &ty, &score, &end) != 5 ||
+        field_count(line.substr(static_cast<size_t>(end))) != 0)
+      throw malformed_record(path, r);
+    append_pose(r, phi, theta, 0, tx, ty, 0, score);
+  }
+  r.pose_count = static_cast<int>(r.scores.size());
+}
+
 void read_docking_output_with(const char* path, DockingRun& run, bool records_by_fscanf) {
   File file = open_or_die(path, "r");
   std::FILE* f = file.get();
@@ -310,16 +364,9 @@ void read_docking_output_with(const char* path, DockingRun& run, bool records_by
   const int kind = third_number_kind(field(line, 2));
   if (kind < 0) throw malformed_header();
   if (kind == 2) {
-    // A multimer header is three lines, its records five fields: line 4 tells it from a
-    // malformed file.
-    std::string angles, structure;
-    read_line(f, angles);
-    read_line(f, structure);
-    if (next_line_with_fields(f, line) && field_count(line) == 5)
-      throw FatalError(exit_bad_input, format_message("Unsupported docking output header in %s: symmetric "
-                                                      "multimer runs are not read\n",
-                                                      path));
-    throw malformed_header();
+    read_ring(f, path, field(line, 2), r);
+    run = std::move(r);
+    return;
   }
 
   // A switched run names the user's ligand on line 4 and the receptor on line 5; the angles of
@@ -349,6 +396,7 @@ void read_docking_output(const char* path, DockingRun& run) { read_docking_outpu
 void read_docking_output_reference(const char* path, DockingRun& run) { read_docking_output_with(path, run, true); }
 
 const char* receptor_path(const RunOptions& options, const DockingRun& run) {
+  if (run.layout == layout_ring) return ligand_path(options, run);
   return options.target_given ? options.target_name : run.receptor_file.c_str();
 }
 

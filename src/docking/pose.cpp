@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "docking/ring_pose.hpp"
+
 namespace ruvo {
 
 namespace {
@@ -228,6 +230,7 @@ float pose_z_offset(const DockingRun& run, int pose) {
 }
 
 float pose_z_tilt(const DockingRun& run, int pose) {
+  if (run.layout == layout_ring) return ring_z_tor(run, pose);
   if (five_line(run)) {
     // Three rotations composed may put the z-z element an ulp beyond 1 for an untilted pose;
     // that pose has tilt 0, not no tilt at all. A NaN from the file stays a NaN.
@@ -244,6 +247,7 @@ float pose_z_tilt(const DockingRun& run, int pose) {
 }
 
 double pose_z_off(const DockingRun& run, int pose) {
+  if (run.layout == layout_ring) return ring_z_off(run, pose);
   if (!five_line(run)) {
     const float d0 = static_cast<float>(std::fabs(double(run.receptor_center[2]) - run.ligand_center[2]));
     return std::fabs(double(d0) - pose_z_offset(run, pose));

@@ -14,11 +14,13 @@
 #include "base/interrupt.hpp"
 #include "base/ordered_work.hpp"
 #include "docking/pose.hpp"
+#include "docking/ring_pose.hpp"
 #include "filter/distance_constraints.hpp"
 #include "filter/other_criteria.hpp"
 #include "filter/pose_clusters.hpp"
 #include "filter/pose_export.hpp"
 #include "filter/progress.hpp"
+#include "filter/ring_run.hpp"
 #include "filter/run_logs.hpp"
 #include "filter/run_report.hpp"
 #include "filter/run_result.hpp"
@@ -46,8 +48,10 @@ struct PoseWriter {
   PoseFileBytes bytes;
 };
 
-PoseFileTemplate pose_file_template(const RunOptions& options, const Molecule& ligand, const Molecule& receptor,
-                                    const ChainRenaming& renaming) {
+PoseFileTemplate pose_file_template(const RunOptions& options, const DockingRun& run, const Molecule& ligand,
+                                    const Molecule& receptor, const ChainRenaming& renaming) {
+  // A ring is always written whole.
+  if (run.layout == layout_ring) return PoseFileTemplate(ligand, ring_chain_naming(ligand, run.symmetry_order));
   return options.complex_given ? PoseFileTemplate(receptor, ligand, renaming) : PoseFileTemplate(ligand);
 }
 
@@ -73,8 +77,9 @@ class AcceptedPoses {
                 RunResult& result, Progress& progress)
       : options_(options), run_(run), ligand_(ligand), result_(result), progress_(progress), unmoved_(ligand.coords),
         deferred_(options.cluster_given || options.top_given),
-        renaming_(options.complex_given ? ligand_chain_renaming(receptor, ligand) : ChainRenaming{}),
-        file_template_(pose_file_template(options, ligand, receptor, renaming_)),
+        renaming_(options.complex_given && run.layout != layout_ring ? ligand_chain_renaming(receptor, ligand)
+                                                                     : ChainRenaming{}),
+        file_template_(pose_file_template(options, run, ligand, receptor, renaming_)),
         writers_(static_cast<size_t>(worker_count(options, run) > 0 ? worker_count(options, run) : 1)),
         work_(worker_count(options, run), 4 * worker_count(options, run),
               [this](PoseFileTask& task, int worker) { make_file(task, writers_[static_cast<size_t>(worker)]); }) {
@@ -194,10 +199,15 @@ class AcceptedPoses {
   }
 
   // The file of one pose, as "%s-%d.pdb": the ligand moved from its unmoved copy into the
-  // pose (with the receptor when whole complexes are asked for), closed but not yet renamed.
+  // pose (with the receptor when whole complexes are asked for), or the whole ring of a
+  // symmetric run, closed but not yet renamed.
   void make_file(PoseFileTask& task, PoseWriter& writer) const {
-    if (writer.posed.size() != ligand_.atom_count) writer.posed = CoordinateBlock(ligand_.atom_count);
-    transform_pose(task.pose, ligand_.atom_count, unmoved_, writer.posed, run_);
+    const int points = ligand_.atom_count * (run_.layout == layout_ring ? run_.symmetry_order : 1);
+    if (writer.posed.size() != points) writer.posed = CoordinateBlock(points);
+    if (run_.layout == layout_ring)
+      transform_ring(task.pose, ligand_.atom_count, unmoved_, writer.posed, run_);
+    else
+      transform_pose(task.pose, ligand_.atom_count, unmoved_, writer.posed, run_);
     file_template_.format(writer.posed, writer.bytes);
     task.file.emplace(pose_file_name(options_.output_basename, task.pose).c_str());
     write_checked(task.file->get(), task.file->path(), writer.bytes.bytes.data(), writer.bytes.bytes.size());
@@ -437,9 +447,15 @@ void run_distance_criterion(const RunOptions& options, const DockingRun& run, co
   for (int i = 0; i < run.pose_count; ++i) {
     stop_if_interrupted();
     progress.at(i);
-    transform_points(i, list.count, unmoved_points, moved_points, run);
+    bool accept;
+    if (run.layout == layout_ring) {
+      accept = measure_ring_constraints(run, i, list, target_points, unmoved_points, distances);
+    } else {
+      transform_points(i, list.count, unmoved_points, moved_points, run);
+      accept = measure_constraints(list, target_points, moved_points, distances);
+    }
     PoseMeasures& measures = result.poses[static_cast<size_t>(i)];
-    const bool accept = measure_constraints(list, target_points, moved_points, distances) && measures.failed == 0;
+    accept = accept && measures.failed == 0;
     measures.verdict = accept ? pose_accepted : pose_rejected;
     if (geometry_shown) {
       measures.z_tor = pose_z_tilt(run, i);
@@ -494,6 +510,7 @@ void run_docking_filter(const RunOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   DockingRun run;
   read_docking_output(options.input_file, run);
+  check_ring_options(options, run);
   Molecule ligand, target;
   const char* ligand_file = ligand_path(options, run);
   const char* target_file = receptor_path(options, run);

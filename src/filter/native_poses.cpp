@@ -153,35 +153,49 @@ const char* native_class_name(unsigned char quality) {
   return names[quality < 4 ? quality : 0];
 }
 
-// The grid holds the paired receptor residues' atoms; contacts are sought within 5 A.
+// A residue's sphere: the centroid of its atoms and the distance to the farthest. A coordinate
+// that is not finite makes the centre NaN, which the grid never finds: such a residue touches
+// nothing, as no comparison with NaN holds in the plain comparison either.
+void residue_sphere(const std::vector<double>& xyz, size_t first, size_t count, double centre[3], double& radius) {
+  centre[0] = centre[1] = centre[2] = 0;
+  for (size_t k = first; k < first + count; ++k)
+    for (int axis = 0; axis < 3; ++axis) centre[axis] += xyz[3 * k + static_cast<size_t>(axis)] / double(count);
+  radius = 0;
+  for (size_t k = first; k < first + count; ++k) {
+    double d2 = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double d = xyz[3 * k + static_cast<size_t>(axis)] - centre[axis];
+      d2 += d * d;
+    }
+    radius = std::max(radius, std::sqrt(d2));
+  }
+}
+
 PoseComparison::PoseComparison(const NativePairing& pairing, const std::vector<ComparedChain>& receptor,
-                               const std::vector<ComparedChain>& ligand)
-    : grid_([&] {
-        std::vector<double> xyz;
-        for (const NativePairing::Pair& p : pairing.receptor_pairs) {
-          const ComparedResidue& r = residue_of(receptor, p.model_chain, p.model_residue);
-          xyz.insert(xyz.end(), r.xyz.begin(), r.xyz.end());
-        }
-        return xyz;
-      }(), 5.0) {
+                               const std::vector<ComparedChain>& ligand) {
   const std::vector<ComparedChain>& native = pairing.native;
   receptor_residue_count_ = static_cast<int>(pairing.receptor_pairs.size());
-  bool any = false;
-  for (int i = 0; i < receptor_residue_count_; ++i) {
-    const NativePairing::Pair& p = pairing.receptor_pairs[static_cast<size_t>(i)];
-    const ComparedResidue& r = residue_of(receptor, p.model_chain, p.model_residue);
-    for (size_t k = 0; k < r.atom_names.size(); ++k) {
-      receptor_atom_residue_.push_back(i);
-      for (int axis = 0; axis < 3; ++axis) {
-        const double v = r.xyz[3 * k + static_cast<size_t>(axis)];
-        if (!any || v < grid_low_[axis]) grid_low_[axis] = v;
-        if (!any || v > grid_high_[axis]) grid_high_[axis] = v;
-      }
-      any = true;
+  for (int side = 0; side < 2; ++side) {
+    const auto& pairs = side == 0 ? pairing.receptor_pairs : pairing.ligand_pairs;
+    const auto& model = side == 0 ? receptor : ligand;
+    auto& residues = side == 0 ? receptor_residues_ : ligand_residues_;
+    auto& xyz = side == 0 ? receptor_xyz_ : ligand_xyz_;
+    double& largest = side == 0 ? receptor_radius_ : ligand_radius_;
+    for (const NativePairing::Pair& p : pairs) {
+      const ComparedResidue& r = residue_of(model, p.model_chain, p.model_residue);
+      PairedResidue residue;
+      residue.first_atom = static_cast<int>(xyz.size() / 3);
+      residue.atom_count = static_cast<int>(r.atom_names.size());
+      xyz.insert(xyz.end(), r.xyz.begin(), r.xyz.end());
+      residue_sphere(xyz, static_cast<size_t>(residue.first_atom), static_cast<size_t>(residue.atom_count),
+                     residue.centre, residue.radius);
+      largest = std::max(largest, residue.radius);
+      residues.push_back(std::move(residue));
     }
   }
-  if (!any)
-    for (int axis = 0; axis < 3; ++axis) grid_low_[axis] = grid_high_[axis] = NAN;
+  std::vector<double> centres;
+  for (const PairedResidue& r : receptor_residues_) centres.insert(centres.end(), r.centre, r.centre + 3);
+  receptor_centres_.emplace(centres, receptor_radius_ + ligand_radius_ + 5.0 + 1e-6);
 
   // The native's two sides: which residues touch (5 A) and which lie near the other side (10 A),
   // over every residue of their chains, paired or not.
@@ -230,26 +244,12 @@ PoseComparison::PoseComparison(const NativePairing& pairing, const std::vector<C
     const NativePairing::Pair& p = pairing.receptor_pairs[static_cast<size_t>(i)];
     receptor_of_native[static_cast<size_t>(key(p.native_chain, p.native_residue))] = i;
   }
-  for (const NativePairing::Pair& p : pairing.ligand_pairs) {
-    const ComparedResidue& r = residue_of(ligand, p.model_chain, p.model_residue);
-    LigandResidue residue;
-    residue.first_atom = static_cast<int>(ligand_xyz_.size() / 3);
-    residue.atom_count = static_cast<int>(r.atom_names.size());
-    ligand_xyz_.insert(ligand_xyz_.end(), r.xyz.begin(), r.xyz.end());
-    centroid(r.xyz, residue.centre);
-    for (size_t k = 0; k < r.atom_names.size(); ++k) {
-      double d2 = 0;
-      for (int axis = 0; axis < 3; ++axis) {
-        const double d = r.xyz[3 * k + static_cast<size_t>(axis)] - residue.centre[axis];
-        d2 += d * d;
-      }
-      residue.radius = std::max(residue.radius, std::sqrt(d2));
-    }
+  for (size_t j = 0; j < ligand_residues_.size(); ++j) {
+    const NativePairing::Pair& p = pairing.ligand_pairs[j];
     const long ligand_key = key(p.native_chain, p.native_residue);
     for (const auto& [receptor_key, other] : contacts)
       if (other == ligand_key && receptor_of_native[static_cast<size_t>(receptor_key)] >= 0)
-        residue.native_partners.push_back(receptor_of_native[static_cast<size_t>(receptor_key)]);
-    ligand_residues_.push_back(std::move(residue));
+        ligand_residues_[j].native_partners.push_back(receptor_of_native[static_cast<size_t>(receptor_key)]);
   }
 
   // The interface backbone: the receptor's as it stands, the ligand's as read.
@@ -306,44 +306,53 @@ NativeMeasures PoseComparison::measure(const PoseMotion& motion, PoseComparisonS
   const double* d = motion.offset;
   NativeMeasures m;
 
-  // Contacts: each paired ligand residue moved, its atoms looked up in the receptor's grid.
+  // Contacts: each paired ligand residue's sphere moved, its atoms measured against those of the
+  // receptor residues whose spheres it comes within 5 A of.
   const size_t residues = static_cast<size_t>(receptor_residue_count_);
-  if (scratch.contact_mark.size() != residues) {
-    scratch.contact_mark.assign(residues, 0);
-    scratch.clash_mark.assign(residues, 0);
+  if (scratch.native_mark.size() != residues) {
     scratch.native_mark.assign(residues, 0);
     scratch.stamp = 0;
   }
   long found = 0, contacts = 0;
-  for (const LigandResidue& residue : ligand_residues_) {
+  for (const PairedResidue& residue : ligand_residues_) {
     double centre[3];
     times(q, residue.centre, centre);
-    bool far = false;  // the residue's sphere more than 5 A from the receptor's box
-    for (int axis = 0; axis < 3; ++axis) {
-      const double c = centre[axis] + d[axis];
-      far = far || !(c >= grid_low_[axis] - residue.radius - 5.0 && c <= grid_high_[axis] + residue.radius + 5.0);
-    }
-    if (far) continue;
+    for (int axis = 0; axis < 3; ++axis) centre[axis] += d[axis];
+    scratch.candidates.clear();
+    // The margin covers the rounding of the spheres: no pair within 5 A is lost to it.
+    const double reach = residue.radius + 5.0 + 1e-6;
+    receptor_centres_->near(centre[0], centre[1], centre[2], reach + receptor_radius_, [&](int i, double d2) {
+      const double pair_reach = reach + receptor_residues_[static_cast<size_t>(i)].radius;
+      if (d2 < pair_reach * pair_reach) scratch.candidates.push_back(i);
+    });
+    if (scratch.candidates.empty()) continue;
     const std::uint64_t stamp = ++scratch.stamp;
     for (int i : residue.native_partners) scratch.native_mark[static_cast<size_t>(i)] = stamp;
-    scratch.found.clear();
+    scratch.moved.resize(3 * static_cast<size_t>(residue.atom_count));
     for (int k = 0; k < residue.atom_count; ++k) {
       const double* p = &ligand_xyz_[3 * static_cast<size_t>(residue.first_atom + k)];
-      double x[3];
       for (int axis = 0; axis < 3; ++axis)
-        x[axis] = ((q[axis][0] * p[0] + q[axis][1] * p[1]) + q[axis][2] * p[2]) + d[axis];
-      grid_.near(x[0], x[1], x[2], 5.0, [&](int atom, double d2) {
-        const size_t i = static_cast<size_t>(receptor_atom_residue_[static_cast<size_t>(atom)]);
-        if (scratch.contact_mark[i] != stamp) {
-          scratch.contact_mark[i] = stamp;
-          scratch.found.push_back(static_cast<int>(i));
-        }
-        if (d2 < 4.0) scratch.clash_mark[i] = stamp;
-      });
+        scratch.moved[3 * static_cast<size_t>(k) + static_cast<size_t>(axis)] =
+            ((q[axis][0] * p[0] + q[axis][1] * p[1]) + q[axis][2] * p[2]) + d[axis];
     }
-    for (int i : scratch.found) {
+    for (int i : scratch.candidates) {
+      const PairedResidue& other = receptor_residues_[static_cast<size_t>(i)];
+      // Only the ligand atoms within 5 A of the receptor residue's sphere can touch its atoms.
+      const double atom_reach = other.radius + 5.0 + 1e-6;
+      double nearest = 25.0;
+      for (int k = 0; k < residue.atom_count && nearest >= 4.0; ++k) {
+        const double* x = &scratch.moved[3 * static_cast<size_t>(k)];
+        const double cx = x[0] - other.centre[0], cy = x[1] - other.centre[1], cz = x[2] - other.centre[2];
+        if (!(cx * cx + cy * cy + cz * cz < atom_reach * atom_reach)) continue;
+        for (int a = 0; a < other.atom_count; ++a) {
+          const double* r = &receptor_xyz_[3 * static_cast<size_t>(other.first_atom + a)];
+          const double dx = x[0] - r[0], dy = x[1] - r[1], dz = x[2] - r[2];
+          nearest = std::min(nearest, dx * dx + dy * dy + dz * dz);
+        }
+      }
+      if (!(nearest < 25.0)) continue;
       ++contacts;
-      if (scratch.clash_mark[static_cast<size_t>(i)] == stamp) ++m.clashes;
+      if (nearest < 4.0) ++m.clashes;
       if (scratch.native_mark[static_cast<size_t>(i)] == stamp) ++found;
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "docking/pose.hpp"
@@ -19,8 +20,9 @@ const char* native_class_name(unsigned char quality);
 
 // What one thread keeps from pose to pose.
 struct PoseComparisonScratch {
-  std::vector<std::uint64_t> contact_mark, clash_mark, native_mark;  // per receptor residue
-  std::vector<int> found;
+  std::vector<std::uint64_t> native_mark;  // per receptor residue
+  std::vector<int> candidates;
+  std::vector<double> moved;
   std::uint64_t stamp = 0;
 };
 
@@ -42,17 +44,18 @@ class PoseComparison {
     double cross[3][3] = {};               // cross[a][b] = sum of native a times model b, centred
   };
 
-  // Paired residues: the receptor's atoms in the grid, the ligand's as read.
-  std::vector<int> receptor_atom_residue_;
-  ContactGrid grid_;
-  double grid_low_[3] = {0, 0, 0}, grid_high_[3] = {0, 0, 0};
-  struct LigandResidue {
+  // Paired residues, each a sphere about its atoms' centroid: the receptor's centres in a grid,
+  // so that a ligand residue's atoms meet only those of the receptor residues whose spheres
+  // come within 5 A of its own.
+  struct PairedResidue {
     int first_atom = 0, atom_count = 0;
     double centre[3] = {0, 0, 0}, radius = 0;
-    std::vector<int> native_partners;  // paired receptor residues it touches in the native
+    std::vector<int> native_partners;  // ligand side: paired receptor residues it touches in the native
   };
-  std::vector<LigandResidue> ligand_residues_;
-  std::vector<double> ligand_xyz_;
+  std::vector<PairedResidue> receptor_residues_, ligand_residues_;
+  std::vector<double> receptor_xyz_, ligand_xyz_;
+  double receptor_radius_ = 0, ligand_radius_ = 0;  // the largest of each side
+  std::optional<ContactGrid> receptor_centres_;
   int receptor_residue_count_ = 0;
   long native_contact_count_ = 0;
 

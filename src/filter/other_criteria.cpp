@@ -2,6 +2,7 @@
 #include "filter/other_criteria.hpp"
 
 #include "filter/native_criterion.hpp"
+#include "filter/slab_criterion.hpp"
 
 namespace ruvo {
 
@@ -10,6 +11,7 @@ OtherCriteria::OtherCriteria(const PoseInputs& inputs) {
   auto add = [this](std::unique_ptr<PoseCriterion> criterion) {
     if (criterion) criteria_.push_back(std::move(criterion));
   };
+  add(make_slab_criterion(inputs));
   add(native_criterion(inputs));
 }
 

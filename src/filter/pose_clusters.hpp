@@ -32,7 +32,9 @@ struct PointMoments {
 };
 PointMoments point_moments(const CoordinateBlock& points, int count);
 
-// The RMSD, without superposition, between the points moved into two poses.
+// The RMSD, without superposition, between the points moved into two poses; for two rings,
+// between every monomer's points in the written frame, the monomers paired in the same order
+// around the ring or in the opposite one, whichever gives the smaller.
 double pose_rmsd(const DockingRun& run, const PointMoments& moments, int pose1, int pose2);
 
 // Greedy clusters of `poses` in score order: the best pose not yet in a cluster starts one, and

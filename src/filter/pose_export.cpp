@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -11,7 +12,9 @@
 #include "base/ordered_work.hpp"
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
+#include "docking/ring_pose.hpp"
 #include "filter/progress.hpp"
+#include "filter/ring_run.hpp"
 #include "base/file.hpp"
 #include "structure/pdb_reader.hpp"
 #include "structure/selection.hpp"
@@ -52,7 +55,10 @@ void write_export(OutputFile& file, const DockingRun& run, const Selection& liga
   for (int j = 0; j < receptor_selection.count; ++j)
     receptor_lines.advance_to(put_coordinate_line(receptor_lines.room(coordinate_line_room), receptor_points[0][j],
                                                   receptor_points[1][j], receptor_points[2][j]));
-  const size_t block_bytes = 16 + receptor_lines.size() + 25 * static_cast<size_t>(ligand_selection.count);
+  // A ring's block is its monomers' points one after another, and no receptor.
+  const bool ring = run.layout == layout_ring;
+  const int posed_count = ligand_selection.count * (ring ? run.symmetry_order : 1);
+  const size_t block_bytes = 16 + receptor_lines.size() + 25 * static_cast<size_t>(posed_count);
   const int poses_per_chunk = static_cast<int>(std::max<size_t>(1, export_chunk_bytes / block_bytes));
   const int chunk_count = (run.pose_count + poses_per_chunk - 1) / poses_per_chunk;
   const int workers = threads > 1 ? std::min({threads, chunk_count, export_formatters}) : 0;
@@ -60,16 +66,19 @@ void write_export(OutputFile& file, const DockingRun& run, const Selection& liga
   std::vector<CoordinateBlock> posed(static_cast<size_t>(std::max(workers, 1)));  // one per worker
   auto format_chunk = [&](ExportChunk& chunk, int worker) {
     CoordinateBlock& points = posed[static_cast<size_t>(worker)];
-    if (points.size() != ligand_selection.count) points = CoordinateBlock(ligand_selection.count);
+    if (points.size() != posed_count) points = CoordinateBlock(posed_count);
     ByteBuffer& out = chunk.bytes;
     out.clear();
     out.reserve(static_cast<size_t>(chunk.end_pose - chunk.first_pose) * block_bytes + coordinate_line_room);
     for (int p = chunk.first_pose; p < chunk.end_pose; ++p) {
-      transform_pose(p, ligand_selection.count, ligand_source, points, run);
+      if (ring)
+        transform_ring(p, ligand_selection.count, ligand_source, points, run);
+      else
+        transform_pose(p, ligand_selection.count, ligand_source, points, run);
       char* header = out.room(coordinate_line_room);
       out.advance_to(header + std::snprintf(header, coordinate_line_room, export_block_header, p + 1));
       out.append(receptor_lines.data(), receptor_lines.size());
-      for (int j = 0; j < ligand_selection.count; ++j)
+      for (int j = 0; j < posed_count; ++j)
         out.advance_to(put_coordinate_line(out.room(coordinate_line_room), points[0][j], points[1][j], points[2][j]));
     }
   };
@@ -99,6 +108,7 @@ void export_pose_coordinates(const RunOptions& options) {
   // inputs may be the export, which is emptied as it is opened.
   DockingRun run;
   read_docking_output(options.input_file, run);
+  check_ring_options(options, run);
   refuse_input_as_output(options.export_file, {options.input_file, ligand_path(options, run), receptor_path(options, run)});
   OutputFile file(options.export_file);
   Molecule ligand, receptor;
@@ -107,7 +117,12 @@ void export_pose_coordinates(const RunOptions& options) {
   const char* pattern = options.export_selection_given ? options.export_selection : export_default_selection;
   Selection ligand_selection, receptor_selection;
   select_atoms(pattern, ligand_selection, ligand);
-  select_atoms(pattern, receptor_selection, receptor);
+  // A ring's one structure is its monomer, selected once.
+  const bool ring = run.layout == layout_ring;
+  if (!ring) select_atoms(pattern, receptor_selection, receptor);
+  // A ring of more points than one block can index is more than memory holds.
+  if (ring && static_cast<long long>(ligand_selection.count) * run.symmetry_order > 0x7fffffff) throw std::bad_alloc();
+  const int coordinates = receptor_selection.count + ligand_selection.count * (ring ? run.symmetry_order : 1);
   Progress progress("pose", run.pose_count);
   // A partial export would pass for a run with fewer poses: one that cannot be written whole
   // is removed, or emptied where the file is not the run's own. (An interrupted one keeps the
@@ -119,10 +134,10 @@ void export_pose_coordinates(const RunOptions& options) {
     if (e.status == exit_bad_input) file.discard();
     throw;
   }
-  std::printf("Number of coordinates: %d\n", receptor_selection.count + ligand_selection.count);
+  std::printf("Number of coordinates: %d\n", coordinates);
   std::printf("Number of configurations: %d\n", run.pose_count);
-  progress.summary(format_message("%d poses exported, %d coordinates each, to %s", run.pose_count,
-                                  receptor_selection.count + ligand_selection.count, options.export_file));
+  progress.summary(format_message("%d poses exported, %d coordinates each, to %s", run.pose_count, coordinates,
+                                  options.export_file));
 }
 
 }  // namespace ruvo

@@ -44,6 +44,27 @@ struct MapWindow {
   double width = 600;  // canvas units
 };
 
+// Tilts are binned no finer than the docking program sampled them: a rotation set of a few
+// degrees leaves gaps between the tilts it can reach, widest near 0 and π, and bins narrower
+// than those gaps show empty columns that are not in the poses. The gaps are measured on bins
+// this fine; a gap wider than the cap is a gap in the poses, since no docking program samples
+// orientations that coarsely.
+constexpr double tilt_resolution = 0.001;
+constexpr double tilt_gap_cap = 0.3;
+
+// A threshold's label beside its line inside the plot, over a halo so that it reads over the
+// bins: right of (above) the line where it fits, else left of (below) it.
+std::string threshold_label(const SvgPlot& plot, double x, double y, bool vertical, const std::string& text) {
+  const double width = label_width(text, true);
+  const std::string extra = std::string(" class=\"threshold-label\"") + label_halo;
+  if (vertical) {
+    if (x + 4 + width <= plot.right() - 2) return svg_label(x + 4, y, "start", text, extra);
+    return svg_label(x - 4, y, "end", text, extra);
+  }
+  if (y - 5 - 12 >= plot.top()) return svg_label(x, y - 5, "end", text, extra);
+  return svg_label(x, y + 15, "end", text, extra);
+}
+
 }  // namespace
 
 // z-off against z-tor: one mark per pose in the window, or, above report_scatter_limit of them,
@@ -52,41 +73,48 @@ std::string pose_map(const View& v, const MapWindow& window) {
   const int n = v.run.pose_count;
   const bool geometry = !v.options.distance_given;
   const double max_angle = v.options.max_angle, max_offset = v.options.max_offset;
+  Range x = window.x, y = window.y;
   auto inside = [&](int i) {
-    return std::isfinite(v.z_tor(i)) && std::isfinite(v.z_off(i)) && v.z_tor(i) <= window.x.high &&
-           v.z_off(i) <= window.y.high;
+    return std::isfinite(v.z_tor(i)) && std::isfinite(v.z_off(i)) && v.z_tor(i) <= x.high && v.z_off(i) <= y.high;
   };
   long shown = 0, shown_accepted = 0;
-  for (int i = 0; i < n; ++i)
-    if (inside(i)) {
-      ++shown;
-      if (v.accepted(i)) ++shown_accepted;
-    }
+  auto count_shown = [&] {
+    shown = shown_accepted = 0;
+    for (int i = 0; i < n; ++i)
+      if (inside(i)) {
+        ++shown;
+        if (v.accepted(i)) ++shown_accepted;
+      }
+  };
+  count_shown();
   const bool binned = shown > report_scatter_limit;
-  Range x = window.x, y = window.y;
-  double x_bin = 0, y_bin = 0;
-  int x_bins = 0, y_bins = 0;
+  BinEdges x_bins, y_bins;
+  double sampled_gap = 0, x_wanted = 0;
   if (binned) {
-    // Round bin widths, so that a round -a falls on a bin edge.
-    x_bin = round_step(x.high / (window.zoom ? 30 : 64));
+    Histogram fine = histogram(0, x.high, std::max(1, static_cast<int>(std::ceil(x.high / tilt_resolution))));
+    for (int i = 0; i < n; ++i)
+      if (inside(i)) fine.add(v.z_tor(i));
+    sampled_gap = widest_gap(fine, tilt_gap_cap);
+    x_wanted = round_step(x.high / (window.zoom ? 30 : 64));
+    // The thresholds on bin edges, so that no bin holds poses on both sides of a line.
+    x_bins = bins_with_edge(0, x.high, std::max(x_wanted, round_step(sampled_gap)), geometry ? max_angle : NAN);
+    // A four-line run shifts the ligand along z by whole grid steps, so z-off comes in steps of
+    // the spacing: bins of whole steps, or some would hold fewer steps and show stripes.
+    const double quantum = v.run.layout == layout_fixed_receptor && v.run.spacing > 0 ? v.run.spacing : 0;
     const double y_wanted = y.high / (window.zoom ? 20 : 40);
-    const double quantum = v.run.spacing;
-    if (v.run.layout == layout_fixed_receptor && quantum > 0)
-      // A four-line run shifts the ligand along z by whole grid steps, so z-off comes in steps
-      // of the spacing: bins finer than that would show empty stripes that are not in the poses.
-      y_bin = std::ceil(y_wanted / quantum - 1e-9) * quantum;
-    else
-      y_bin = round_step(y_wanted);
-    x_bins = std::max(1, static_cast<int>(std::ceil(x.high / x_bin - 1e-9)));
-    y_bins = std::max(1, static_cast<int>(std::ceil(y.high / y_bin - 1e-9)));
-    x.high = x_bins * x_bin;
-    y.high = y_bins * y_bin;
+    y_bins = bins_with_edge(0, y.high, quantum > 0 ? y_wanted : round_step(y_wanted), geometry ? max_offset : NAN,
+                            quantum);
+    x.high = x_bins.last();
+    y.high = y_bins.last();
+    count_shown();
   }
   PlotMargins margins;
   if (binned) margins.right = 80;
   SvgPlot plot(window.width, 440, x, y, margins);
+  const bool ring = v.run.layout == layout_ring;
   plot.axes(axis_ticks(x.low, x.high, window.width > 800 ? 12 : 8), axis_ticks(y.low, y.high, 7),
-            "z-tor: tilt of the ligand's z axis (rad)", "z-off: change of the vertical distance (Å)");
+            ring ? "z-tor: tilt of the ring's axis (rad)" : "z-tor: tilt of the ligand's z axis (rad)",
+            ring ? "z-off: stagger of the subunits across the membrane (Å)" : "z-off: change of the vertical distance (Å)");
   std::string& out = plot.body();
 
   // The accepted region of the geometry: z-tor < -a and z-off < -o, clipped to the plot.
@@ -118,11 +146,14 @@ std::string pose_map(const View& v, const MapWindow& window) {
     legend.push_back({LegendItem::dot, accepted_colour, "accepted (" + thousands(shown_accepted) + ")"});
     legend.push_back({LegendItem::dot, rejected_colour, "rejected (" + thousands(shown - shown_accepted) + ")"});
   } else {
-    DensityGrid grid = density_grid(x, y, x_bins, y_bins), accepted = density_grid(x, y, x_bins, y_bins);
+    DensityGrid grid = density_grid(x_bins, y_bins), accepted = density_grid(x_bins, y_bins);
     for (int i = 0; i < n; ++i) {
       grid.add(v.z_tor(i), v.z_off(i));
       if (v.accepted(i)) accepted.add(v.z_tor(i), v.z_off(i));
     }
+    // A bin's edges on the plot: a first bin shifted below 0 is drawn from 0.
+    auto x_edge = [&](int i) { return std::max(x_bins.edge(i), x.low); };
+    auto y_edge = [&](int j) { return std::max(y_bins.edge(j), y.low); };
     const long densest = *std::max_element(grid.counts.begin(), grid.counts.end());
     out += "<g class=\"density\" shape-rendering=\"crispEdges\">";
     for (int j = 0; j < grid.ny; ++j)
@@ -131,18 +162,26 @@ std::string pose_map(const View& v, const MapWindow& window) {
         if (count == 0) continue;
         drawn += count;
         const Rgb colour = sequential_colour(log_fraction(count, densest));
-        out += svg_rect(plot.x(i * x_bin), plot.y(j * y_bin), plot.x((i + 1) * x_bin), plot.y((j + 1) * y_bin),
+        out += svg_rect(plot.x(x_edge(i)), plot.y(y_edge(j)), plot.x(x_edge(i + 1)), plot.y(y_edge(j + 1)),
                         " class=\"bin\" fill=\"" + hex_colour(colour) + "\" data-n=\"" + std::to_string(count) +
                             "\" data-accepted=\"" + std::to_string(accepted.at(i, j)) + "\"");
         // The title goes inside the rect: the self-closing tag becomes a pair.
         out.resize(out.size() - 2);
-        out += "><title>z-tor " + format_message("%g", i * x_bin) + "–" + format_message("%g", (i + 1) * x_bin) +
-               " rad, z-off " + format_message("%g", j * y_bin) + "–" + format_message("%g", (j + 1) * y_bin) +
+        out += "><title>z-tor " + format_message("%g", x_edge(i)) + "–" + format_message("%g", x_edge(i + 1)) +
+               " rad, z-off " + format_message("%g", y_edge(j)) + "–" + format_message("%g", y_edge(j + 1)) +
                " Å: " + thousands(count) + " poses, " + thousands(accepted.at(i, j)) + " accepted</title></rect>";
       }
     out += "</g>";
+    // Hatched over the bins, not tinted: the bins keep the colours of their scale.
+    const std::string hatch = window.id + "-hatch";
+    if (region) {
+      out += hatch_pattern(hatch, region_colour);
+      out += svg_rect(plot.x(0), plot.y(0), region_x, region_y,
+                      " class=\"accepted-region\" fill=\"" + hatch_fill(hatch) + "\"");
+    }
     if (!geometry) {
-      // Restraints accept no rectangle: outline the bins that hold accepted poses.
+      // Restraints accept no rectangle: outline the bins that hold accepted poses. They are
+      // not hatched: bins of accepted and rejected poses mixed may cover most of the figure.
       std::string edges;
       auto holds = [&](int i, int j) {
         return i >= 0 && j >= 0 && i < grid.nx && j < grid.ny && accepted.at(i, j) > 0;
@@ -150,8 +189,8 @@ std::string pose_map(const View& v, const MapWindow& window) {
       for (int j = 0; j < grid.ny; ++j)
         for (int i = 0; i < grid.nx; ++i) {
           if (!holds(i, j)) continue;
-          const std::string x0 = px(plot.x(i * x_bin)), x1 = px(plot.x((i + 1) * x_bin));
-          const std::string y0 = px(plot.y(j * y_bin)), y1 = px(plot.y((j + 1) * y_bin));
+          const std::string x0 = px(plot.x(x_edge(i))), x1 = px(plot.x(x_edge(i + 1)));
+          const std::string y0 = px(plot.y(y_edge(j))), y1 = px(plot.y(y_edge(j + 1)));
           if (!holds(i, j - 1)) edges += std::string("M") + x0 + " " + y0 + "H" + x1;
           if (!holds(i, j + 1)) edges += std::string("M") + x0 + " " + y1 + "H" + x1;
           if (!holds(i - 1, j)) edges += std::string("M") + x0 + " " + y0 + "V" + y1;
@@ -163,34 +202,40 @@ std::string pose_map(const View& v, const MapWindow& window) {
     }
     colour_bar(plot, densest);
     legend.push_back({LegendItem::box, hex_colour(sequential_colour(0.6)), "poses per bin (log scale)"});
-    legend.push_back(
-        {LegendItem::line, region_colour,
-         (geometry ? "accepted region (" : "bins with accepted poses (") + thousands(shown_accepted) + " accepted)"});
+    if (region)
+      legend.push_back({LegendItem::hatched, region_colour,
+                        "accepted region (" + thousands(shown_accepted) + " accepted)", hatch_fill(hatch)});
+    else
+      legend.push_back({LegendItem::line, region_colour,
+                        (geometry ? "accepted region (" : "bins with accepted poses (") + thousands(shown_accepted) +
+                            (geometry ? " accepted)" : ")")});
   }
   if (region) {
     const std::string stroke = " stroke=\"" + std::string(binned ? region_colour : "#333") + "\" stroke-width=\"" +
                                (binned ? "2.5" : "1.2") + "\"" + (binned ? "" : " stroke-dasharray=\"6 4\"");
     if (max_angle < x.high) {
       out += svg_line(region_x, plot.top(), region_x, plot.bottom(), " class=\"threshold\"" + stroke);
-      out += svg_label(region_x + 4, plot.top() + 14, "start", "-a " + format_message("%g", double(max_angle)) + " rad",
-                       " class=\"threshold-label\"");
+      out += threshold_label(plot, region_x, plot.top() + 14, true, "-a " + format_message("%g", max_angle) + " rad");
     }
     if (max_offset < y.high) {
       out += svg_line(plot.left(), region_y, plot.right(), region_y, " class=\"threshold\"" + stroke);
-      out += svg_label(plot.right() - 4, region_y - 5, "end", "-o " + format_message("%g", double(max_offset)) + " Å",
-                       " class=\"threshold-label\"");
+      out += threshold_label(plot, plot.right() - 4, region_y, false, "-o " + format_message("%g", max_offset) + " Å");
     }
     if (!binned) legend.push_back({LegendItem::dashed, "#333", "thresholds -a and -o"});
   }
   plot.legend(legend);
 
   std::string caption;
-  if (binned)
-    caption = thousands(shown) + " poses in " + std::to_string(x_bins) + " × " + std::to_string(y_bins) + " bins of " +
-              format_message("%g", x_bin) + " rad × " + format_message("%.3g", y_bin) +
+  if (binned) {
+    caption = thousands(shown) + " poses in " + std::to_string(x_bins.count) + " × " + std::to_string(y_bins.count) +
+              " bins of " + format_message("%.3g", x_bins.width) + " rad × " + format_message("%.3g", y_bins.width) +
               " Å, coloured by the number of poses in each bin on a log scale (hover a bin for its counts). ";
-  else
+    if (x_bins.width > x_wanted * (1 + 1e-9) && sampled_gap > x_wanted)
+      caption += "The docking program sampled tilts up to " + format_message("%.3f", sampled_gap) +
+                 " rad apart: narrower bins would show gaps that are not in the poses. ";
+  } else {
     caption = "One dot per pose (hover a dot for its pose number and score). ";
+  }
   if (window.zoom) {
     caption += "The corner of the figure above around the thresholds: " + thousands(shown) + " of " + thousands(n) +
                " poses lie in it, " + thousands(shown_accepted) + " of them accepted.";
@@ -199,9 +244,10 @@ std::string pose_map(const View& v, const MapWindow& window) {
         "z-tor is the angle between the ligand's z axis in the pose and the membrane normal; z-off is how much "
         "the pose changes the vertical distance between the receptor's and the ligand's centres. ";
     if (geometry)
-      caption += "A pose is accepted when z-tor < " + format_message("%g", double(max_angle)) + " rad and z-off < " +
-                 format_message("%g", double(max_offset)) + " Å (strict tests)" +
-                 (region ? std::string(binned ? ": the outlined rectangle." : ": the shaded rectangle.")
+      caption += "A pose is accepted when z-tor < " + format_message("%g", max_angle) + " rad and z-off < " +
+                 format_message("%g", max_offset) + " Å (strict tests)" +
+                 (region ? std::string(binned ? ": the hatched rectangle, whose edges are bin edges."
+                                              : ": the shaded rectangle.")
                          : std::string(": no pose can be."));
     else
       caption +=
@@ -209,6 +255,9 @@ std::string pose_map(const View& v, const MapWindow& window) {
           "thresholds apply.";
     if (n - shown > 0)
       caption += " Poses whose z-tor or z-off is not a number, not drawn: " + thousands(n - shown) + ".";
+    if (v.options.slab_given)
+      caption += " The membrane slab of --slab is |z| ≤ " + format_message("%.2f", double(v.result.slab_half_thickness)) +
+                 " Å in the receptor's frame (see its section below).";
   }
   const std::string svg = plot.svg("z-off against z-tor of " + thousands(shown) + " poses",
                                    "class=\"pose-map\" data-poses-drawn=\"" + std::to_string(drawn) +
@@ -326,13 +375,22 @@ std::string restraint_figure(const View& v, size_t k, long fails, long fails_alo
   if (std::isfinite(limit)) top = std::max(top, limit * 1.05);
   Range x = rounded_range(0, std::max(top, 1e-9), 6);
   x.low = 0;
-  const double bin = round_step(x.high / 30);
-  const int bins = std::max(1, static_cast<int>(std::ceil(x.high / bin - 1e-9)));
-  x.high = bins * bin;
-  Histogram hk = histogram(0, x.high, bins), hb = histogram(0, x.high, bins);
-  for (int i = 0; i < n; ++i) (v.distance(i, k) < limit ? hk : hb).add(v.distance(i, k));
+  // The limit on a bin edge: each bar then holds only kept or only broken distances.
+  const BinEdges edges = bins_with_edge(0, x.high, round_step(x.high / 30), limit);
+  const int bins = edges.count;
+  x.high = edges.last();
+  std::vector<long> kept(static_cast<size_t>(bins), 0), broken(static_cast<size_t>(bins), 0);
+  long undrawn = 0;
+  for (int i = 0; i < n; ++i) {
+    const double d = v.distance(i, k);
+    const int b = edges.bin(d);
+    if (b >= 0)
+      ++(d < limit ? kept : broken)[static_cast<size_t>(b)];
+    else if (!std::isfinite(d))
+      ++undrawn;
+  }
   long tallest = 1;
-  for (int b = 0; b < bins; ++b) tallest = std::max(tallest, hk.counts[b] + hb.counts[b]);
+  for (int b = 0; b < bins; ++b) tallest = std::max(tallest, kept[b] + broken[b]);
   Range y = rounded_range(0, double(tallest), 5);
   y.low = 0;
   PlotMargins margins;
@@ -342,25 +400,23 @@ std::string restraint_figure(const View& v, size_t k, long fails, long fails_alo
   std::string& body = plot.body();
   body += "<g class=\"distances\">";
   for (int b = 0; b < bins; ++b) {
-    const double x0 = plot.x(b * bin), x1 = plot.x((b + 1) * bin);
-    if (hk.counts[b] > 0)
-      body += svg_rect(x0, plot.y(0), x1, plot.y(double(hk.counts[b])),
-                       " fill=\"" + std::string(accepted_colour) + "\" data-n=\"" + std::to_string(hk.counts[b]) +
-                           "\"");
-    if (hb.counts[b] > 0)
-      body += svg_rect(x0, plot.y(double(hk.counts[b])), x1, plot.y(double(hk.counts[b] + hb.counts[b])),
-                       " fill=\"" + std::string(rejected_colour) + "\" data-n=\"" + std::to_string(hb.counts[b]) +
-                           "\"");
+    // A first bin shifted below 0 is drawn from 0.
+    const double x0 = plot.x(std::max(edges.edge(b), 0.0)), x1 = plot.x(edges.edge(b + 1));
+    if (kept[b] > 0)
+      body += svg_rect(x0, plot.y(0), x1, plot.y(double(kept[b])),
+                       " fill=\"" + std::string(accepted_colour) + "\" data-n=\"" + std::to_string(kept[b]) + "\"");
+    if (broken[b] > 0)
+      body += svg_rect(x0, plot.y(double(kept[b])), x1, plot.y(double(kept[b] + broken[b])),
+                       " fill=\"" + std::string(rejected_colour) + "\" data-n=\"" + std::to_string(broken[b]) + "\"");
   }
   body += "</g>";
   if (std::isfinite(limit) && limit >= 0 && limit <= x.high) {
     body += svg_line(plot.x(limit), plot.top(), plot.x(limit), plot.bottom(),
                      " class=\"limit\" stroke=\"#333\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"");
-    body += svg_label(plot.x(limit) + 4, plot.top() + 14, "start", "limit " + format_message("%g", limit) + " Å");
+    body += threshold_label(plot, plot.x(limit), plot.top() + 14, true, "limit " + format_message("%g", limit) + " Å");
   }
   plot.legend({{LegendItem::box, accepted_colour, "kept (" + thousands(n - fails) + ")"},
                {LegendItem::box, rejected_colour, "broken (" + thousands(fails) + ")"}});
-  const long undrawn = hk.not_finite + hb.not_finite;
   std::string caption = "Broken in " + thousands(fails) + " of " + counted(n, "pose") +
                         "; the only restraint broken in " + thousands(fails_alone) + ".";
   if (undrawn > 0) caption += " Distances that are not a number, not drawn: " + thousands(undrawn) + ".";

@@ -11,8 +11,12 @@ namespace ruvo::report {
 
 namespace {
 
-const char* layout_text(DockingLayout layout) {
-  switch (layout) {
+std::string layout_text(const DockingRun& run) {
+  if (run.layout == layout_ring)
+    return format_message("three-line header: a symmetric ring of %d copies of the monomer (C%d), written in the "
+                          "monomer's frame",
+                          run.symmetry_order, run.symmetry_order);
+  switch (run.layout) {
     case layout_receptor_rotated:
       return "five-line header: the docking program turned both structures before docking";
     case layout_rotated_switched:
@@ -80,14 +84,17 @@ std::string cluster_section(const View& v) {
   out +=
       "<div class=\"table-card\"><table class=\"clusters\"><thead><tr><th>Rank</th><th>Size</th><th>Centre "
       "pose</th><th>Score</th>"
-      "<th>z-tor (rad)</th><th>z-off (Å)</th><th>Pose file</th></tr></thead><tbody>\n";
+      "<th>z-tor (rad)</th><th>z-off (Å)</th>" +
+      std::string(v.result.native_dockq.empty() ? "" : "<th>Best DockQ</th><th>Centre's DockQ</th>") +
+      "<th>Pose file</th></tr></thead><tbody>\n";
   for (size_t k = 0; k < count && k < listed_cluster_limit; ++k) {
     const int centre = v.clusters[k].centre;
     out += "<tr class=\"cluster\"><td><span class=\"swatch\" style=\"background:" + v.colour_of(centre) + "\"></span>" +
            std::to_string(k + 1) + "</td><td>" + std::to_string(v.clusters[k].members.size()) + "</td><td>" +
            std::to_string(centre + 1) + "</td><td>" + fixed3(v.run.scores[centre]) + "</td><td>" +
-           fixed3(v.z_tor(centre)) + "</td><td>" + fixed3(v.z_off(centre)) + "</td><td>" + written_link(v, centre) +
-           "</td></tr>\n";
+           fixed3(v.z_tor(centre)) + "</td><td>" + fixed3(v.z_off(centre)) + "</td>" +
+           (v.result.native_dockq.empty() ? std::string() : native_cluster_cells(v, v.clusters[k])) + "<td>" +
+           written_link(v, centre) + "</td></tr>\n";
   }
   out += "</tbody></table></div></div>\n";
   if (count > listed_cluster_limit)
@@ -129,6 +136,7 @@ std::string files_section(const View& v, const std::string& report_path) {
   const std::string base = v.options.output_basename;
   std::vector<std::string> logs = {base + "-acce.log", base + "-reje.log"};
   if (v.options.cluster_given) logs.push_back(base + "-clusters.log");
+  if (v.options.native_given) logs.push_back(base + "-native.log");
   std::string out = "<section id=\"files\"><h2>Files written</h2>\n<table class=\"files\"><tbody>\n";
   for (const std::string& log : logs)
     out += "<tr><td>" + file_link(v, log) + "</td><td>" + size_text(log) + "</td></tr>\n";
@@ -169,8 +177,9 @@ std::string run_section(const View& v, const std::string& finished_at) {
   input("receptor", v.target_file);
   input("ligand", v.ligand_file);
   if (o.distance_given) input("restraints", o.distance_file);
+  if (o.native_given) input("known complex", o.native_file);
   row("Input files", inputs + "</tbody></table>");
-  row("Docking output", escape_html(layout_text(v.run.layout)) + "; grid " + std::to_string(v.run.grid_size) +
+  row("Docking output", escape_html(layout_text(v.run)) + "; grid " + std::to_string(v.run.grid_size) +
                             ", spacing " + format_message("%g", double(v.run.spacing)) + " Å");
   if (o.distance_given)
     row("Accepted when", "every one of the " + std::to_string(v.restraints.size()) +
@@ -179,7 +188,7 @@ std::string run_section(const View& v, const std::string& finished_at) {
     row("Accepted when", "z-tor &lt; " + format_message("%g", double(o.max_angle)) +
                              " rad (<code>-a</code>) and z-off &lt; " + format_message("%g", double(o.max_offset)) +
                              " Å (<code>-o</code>)");
-  std::string written = o.complex_given ? "whole complexes" : "posed ligands";
+  std::string written = v.run.layout == layout_ring ? "whole rings" : o.complex_given ? "whole complexes" : "posed ligands";
   if (o.cluster_given)
     written += ", the centres of clusters of ligand RMSD under " + format_message("%g", double(o.cluster_radius)) +
                " Å (<code>--cluster</code>, atoms " +
@@ -231,6 +240,8 @@ table.facts { width: 100%; } table.facts > tbody > tr > th { width: 150px; font-
 table.inputs td { border: 0; padding: 0 16px 2px 0; background: none; }
 table.clusters td:nth-child(n+2):nth-child(-n+6), table.best td:nth-child(n+2):nth-child(-n+5),
 table.restraints td:nth-child(n+4):nth-child(-n+5) { text-align: right; }
+table.orderings td, table.sweep td, table.clusters td.best-dockq, table.clusters td.centre-dockq { text-align: right; }
+table.sweep td, table.sweep th { padding: 2px 6px; font-size: 13px; white-space: nowrap; }
 .swatch { display: inline-block; width: 12px; height: 12px; border-radius: 2px; margin-right: 6px;
   vertical-align: -1px; -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 .meter { display: inline-block; width: 90px; height: 8px; margin-left: 8px; background: #eceef1;
@@ -292,7 +303,9 @@ std::string page(const View& v, const std::string& report_path) {
   out += "<section id=\"figures\"><h2>Figures</h2>\n<div class=\"grid\">\n" + pose_maps(v) + score_figure(v) +
          "</div></section>\n";
   if (o.distance_given) out += restraint_section(v);
+  if (o.slab_given) out += slab_section(v);
   out += o.cluster_given ? cluster_section(v) : best_pose_section(v);
+  if (!v.result.native_dockq.empty()) out += native_section(v);
   out += run_section(v, finished_at);
   out += files_section(v, report_path);
   out += "<footer>Made by Ruvo " + std::string(ruvo_version) +

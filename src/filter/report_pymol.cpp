@@ -69,7 +69,8 @@ std::string pymol_script(const View& v, const Molecule& target) {
                     pymol_command(v.script_path) + "` there.\n";
   out += pymol_loader;
   const std::string receptor_atoms = std::to_string(target.atom_count);
-  if (v.options.complex_given && !ranked.empty()) {
+  // A ring file holds no receptor to take apart, whatever --complex says.
+  if (v.options.complex_given && v.run.layout != layout_ring && !ranked.empty()) {
     // Each complex holds the receptor first (serials 1 to N): it is kept from the first one only.
     for (int pose : ranked) out += load_line(relative_path(path_of(pose), folder), "pose_" + std::to_string(pose + 1));
     out += "python end\n";
@@ -92,6 +93,7 @@ std::string pymol_script(const View& v, const Molecule& target) {
     out += format_message("set_color %s, [%.3f, %.3f, %.3f]\n", name.c_str(), c.r / 255.0, c.g / 255.0, c.b / 255.0);
     out += "color " + name + ", pose_" + std::to_string(ranked[k] + 1) + "\n";
   }
+  if (v.options.slab_given) out += membrane_planes(v, target);
   // The membrane normal (z) up the screen, x to the right: the view looks along +y.
   out += "reset\nturn x, -90\nzoom all, 2, 0, 1\n";
   return out;

@@ -96,6 +96,15 @@ std::string score_figure(const View& v);
 std::string restraint_figure(const View& v, size_t k, long fails, long fails_alone);
 std::string cluster_size_figure(const View& v);
 
+// --slab: the share of each pose's interface in the membrane slab, and the slab's two planes
+// for the script.
+std::string slab_section(const View& v);
+std::string membrane_planes(const View& v, const Molecule& target);
+// With --native: the section "Against the known complex", and the cluster table's two cells of
+// DockQ (its best member's and its centre's).
+std::string native_section(const View& v);
+std::string native_cluster_cells(const View& v, const PoseCluster& cluster);
+
 // The whole page, written as `report_path`.
 std::string page(const View& v, const std::string& report_path);
 

@@ -126,6 +126,32 @@ void rotate_about_axis(const float in[3], float out[3], float angle, const float
 
 namespace {
 
+// The height at the centroid's x, y of the plane z = a·x + b·y + c turned by m about the
+// centroid, in double. The plane's point above the centroid moves by m·(0, 0, dz), its normal
+// (−a, −b, 1) turns to m·n, and the turned plane is cut again at the centroid's x, y.
+double turned_height(const float plane[3], const RotationMatrix& m, const float centroid[3]) {
+  const double dz = double(plane[0]) * centroid[0] + double(plane[1]) * centroid[1] + plane[2] - centroid[2];
+  const double n[3] = {-double(plane[0]), -double(plane[1]), 1};
+  double turned_n[3];
+  for (int row = 0; row < 3; ++row) turned_n[row] = m.m[row][0] * n[0] + m.m[row][1] * n[1] + m.m[row][2] * n[2];
+  return centroid[2] + dz * (m.m[2][2] + (turned_n[0] * m.m[0][2] + turned_n[1] * m.m[1][2]) / turned_n[2]);
+}
+
+}  // namespace
+
+float midplane_shift(const PlaneFit& plane_fit, const MembraneRotation& r, const float centroid[3]) {
+  // With no turn the planes stay as they were: the unit matrix.
+  const RotationMatrix m = r.axis[0] == 0 && r.axis[1] == 0
+                               ? RotationMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}
+                               : rotation_matrix(r.angle, r.axis);
+  double height = turned_height(plane_fit.plane1, m, centroid);
+  if (plane_fit.two_planes == 1) height = (height + turned_height(plane_fit.plane2, m, centroid)) / 2;
+  const float shift = static_cast<float>(-height);
+  return shift == 0 ? 0.0f : shift;  // a membrane centred already moves by 0.000, not -0.000
+}
+
+namespace {
+
 struct Centroid {
   float at[3];
 };
@@ -186,6 +212,12 @@ std::string angle_text(const MembraneRotation& r) {
   return format_message(angle_line, double(r.angle), double(r.axis[0]), double(r.axis[1]), double(r.axis[2]));
 }
 
+// Every atom moved along z by shift, in the per-atom column and in the turned block.
+void shift_atoms(Molecule& molecule, CoordinateBlock& turned, float shift) {
+  for (int i = 0; i < molecule.atom_count; ++i)
+    molecule.zs[i] = turned[2][i] = static_cast<float>(double(molecule.zs[i]) + shift);
+}
+
 // On several threads, testpread is written on a thread of its own while the planes are fitted,
 // the molecule turned and the -m file written beside it, under a temporary name: on a
 // 200,000-atom bilayer system that saves a fifth of the whole run (34 against 44 ms on 15
@@ -220,7 +252,13 @@ void run_membrane_alignment_steps(const RunOptions& options, Molecule& molecule)
     const MembraneRotation r = membrane_rotation(plane_fit);
     angle = angle_text(r);
     turned = CoordinateBlock(molecule.atom_count, CoordinateBlock::Unset{});
-    turn_molecule(molecule, r, centroid_work.take(), turned, threads);
+    const Centroid centroid = centroid_work.take();
+    turn_molecule(molecule, r, centroid, turned, threads);
+    if (options.center_given) {
+      const float shift = midplane_shift(plane_fit, r, centroid.at);
+      angle += format_message(shift_line, double(shift));
+      shift_atoms(molecule, turned, shift);
+    }
   } catch (...) {
     fit_stop = std::current_exception();
   }
@@ -269,6 +307,9 @@ void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit) {
 }
 
 void run_membrane_alignment(const RunOptions& options) {
+  // Either one pattern split into leaflets or the planes' own patterns, never a mix of both.
+  if (options.leaflets_given && (options.selection1_given || options.selection2_given))
+    throw FatalError(exit_bad_command_line, "Options --leaflets and -1/-2 exclude each other.\n");
   // The -m file may be the input itself (read whole before the turned structure is renamed
   // into place); testpread may not.
   refuse_input_as_output(structure_as_read_file, {options.align_input});

@@ -25,6 +25,12 @@ struct MeanPlane {
 };
 MeanPlane mean_plane(const float plane1[3], const float plane2[3]);
 
+// The move along z that brings the membrane's midplane to z = 0 once the structure is turned
+// by r about centroid: minus the mean height of the two turned planes at the centroid's x, y,
+// or of the one turned plane there.
+constexpr const char* shift_line = "Shift: %8.3f\n";
+float midplane_shift(const PlaneFit& plane_fit, const MembraneRotation& r, const float centroid[3]);
+
 void rotate_about_axis(const float in[3], float out[3], float angle, const float axis[3]);
 void align_to_membrane(Molecule& molecule, const PlaneFit& plane_fit);
 void run_membrane_alignment(const RunOptions& options);

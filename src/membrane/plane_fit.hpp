@@ -18,7 +18,8 @@ struct PlaneFit {
 };
 
 // Fits the plane of selection1 and, when given, of selection2; stops the run (on standard
-// output, status 1) when a selection holds fewer than 3 atoms or the fit is singular.
+// output, status 1) when a selection holds fewer than 3 atoms or the fit is singular. With
+// leaflets given, the two selections are the upper and lower leaflet of that one pattern.
 void fit_membrane_planes(const RunOptions& options, const Molecule& molecule, PlaneFit& plane_fit);
 // The same with the selections' echo lines ("pattern => count") appended to echo, not printed:
 // a run that prints them later, in their place among its other output.

@@ -21,7 +21,8 @@ std::string trimmed(const char* text) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// Element H; with blank element columns, an atom name whose first letter after any digits is H.
+}  // namespace
+
 bool is_hydrogen(const char* element, const char* name) {
   const std::string e = trimmed(element);
   if (!e.empty()) return e == "H" || e == "h";
@@ -30,6 +31,8 @@ bool is_hydrogen(const char* element, const char* name) {
   while (k < n.size() && n[k] >= '0' && n[k] <= '9') ++k;
   return k < n.size() && (n[k] == 'H' || n[k] == 'h');
 }
+
+namespace {
 
 char one_letter(const std::string& name) {
   static const struct { const char* name; char code; } codes[] = {

@@ -18,6 +18,9 @@ struct NativeChains {
 // Reads "R:L" into chains; false when the text is not of that form.
 bool parse_native_chains(const char* text, NativeChains& chains);
 
+// Element H; with blank element columns, an atom name whose first letter after any digits is H.
+bool is_hydrogen(const char* element, const char* name);
+
 // One residue with its heavy atoms (hydrogens left out), in file order.
 struct ComparedResidue {
   char chain_id = ' ';

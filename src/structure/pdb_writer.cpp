@@ -338,6 +338,35 @@ ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& li
   return renaming;
 }
 
+RingChains ring_chain_naming(const Molecule& monomer, int monomers) {
+  auto key = [](char c) { return is_blank_chain(c) ? ' ' : c; };
+  std::vector<unsigned char> order;
+  bool seen[256] = {};
+  for (char c : monomer.chain_ids) {
+    const unsigned char k = static_cast<unsigned char>(key(c));
+    if (!seen[k]) order.push_back(k);
+    seen[k] = true;
+  }
+  const long chains = static_cast<long>(order.size()) * monomers;
+  if (chains > max_pdb_chains)
+    throw FatalError(exit_bad_input, format_message("More than 62 chains in one PDB file: %ld\n", chains));
+  static const char names[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  RingChains ring;
+  size_t next = 0;
+  for (int k = 0; k < monomers; ++k) {
+    std::vector<char>& chain = ring.chain.emplace_back(256);
+    for (int c = 0; c < 256; ++c) chain[static_cast<size_t>(c)] = static_cast<char>(c);
+    std::string letters;
+    for (unsigned char c : order) {
+      chain[c] = names[next++];
+      letters += chain[c];
+    }
+    chain[0] = chain[' '];
+    ring.remarks.push_back(format_message("REMARK   1 MONOMER %d CHAINS %s\n", k, letters.c_str()));
+  }
+  return ring;
+}
+
 void write_complex_pdb(const char* path, const Molecule& receptor, const Molecule& ligand,
                        const ChainRenaming& renaming) {
   WholeFile file(path);
@@ -380,6 +409,24 @@ PoseFileTemplate::PoseFileTemplate(const Molecule& receptor, const Molecule& lig
   build(&receptor, ligand, receptor.atom_count + 1, &renaming);
 }
 
+PoseFileTemplate::PoseFileTemplate(const Molecule& monomer, const RingChains& chains) {
+  ByteBuffer bytes;
+  for (const std::string& remark : chains.remarks) bytes.append(remark.data(), remark.size());
+  prefix_length_ = bytes.size();
+  copies_ = static_cast<int>(chains.chain.size());
+  copy_size_ = monomer.atom_count;
+  separated_ = true;
+  records_.resize(static_cast<size_t>(copies_) * static_cast<size_t>(copy_size_));
+  all_fixed_ = true;
+  for (int k = 0; k < copies_; ++k) {
+    add_moving(monomer, k * copy_size_ + 1, chains.chain[static_cast<size_t>(k)].data(),
+               static_cast<size_t>(k) * static_cast<size_t>(copy_size_), bytes);
+    bytes.append(complex_separator, std::strlen(complex_separator));
+  }
+  bytes.append("END\n", 4);
+  whole_.assign(bytes.data(), bytes.size());
+}
+
 void PoseFileTemplate::build(const Molecule* receptor, const Molecule& moving, int first_serial,
                              const ChainRenaming* renaming) {
   ByteBuffer bytes;
@@ -394,14 +441,22 @@ void PoseFileTemplate::build(const Molecule* receptor, const Molecule& moving, i
     bytes.append(complex_separator, std::strlen(complex_separator));
   }
   prefix_length_ = bytes.size();
+  copy_size_ = moving.atom_count;
   records_.resize(static_cast<size_t>(moving.atom_count));
   all_fixed_ = true;
-  for_each_record(moving, first_serial, renaming != nullptr ? renaming->chain : nullptr,
+  add_moving(moving, first_serial, renaming != nullptr ? renaming->chain : nullptr, 0, bytes);
+  bytes.append("END\n", 4);
+  whole_.assign(bytes.data(), bytes.size());
+}
+
+void PoseFileTemplate::add_moving(const Molecule& moving, int first_serial, const char* chain_names,
+                                  size_t first_record, ByteBuffer& bytes) {
+  for_each_record(moving, first_serial, chain_names,
                   [&](int i, const Atom& atom_as_read, const char* residue_name, int residue_number,
                       const char* segment_name) {
                     Atom cleared;
                     const Atom& atom = pdb_columns_only(atom_as_read, cleared);
-                    MovingRecord& record = records_[static_cast<size_t>(i)];
+                    MovingRecord& record = records_[first_record + static_cast<size_t>(i)];
                     record.atom = atom;
                     set_text(record.residue_name, sizeof record.residue_name, residue_name);
                     set_text(record.segment_name, sizeof record.segment_name, segment_name);
@@ -417,12 +472,10 @@ void PoseFileTemplate::build(const Molecule* receptor, const Molecule& moving, i
                     all_fixed_ = all_fixed_ && record.fixed;
                     bytes.advance_to(line + standard_record_length);
                   });
-  bytes.append("END\n", 4);
-  whole_.assign(bytes.data(), bytes.size());
 }
 
 void PoseFileTemplate::format(const CoordinateBlock& coords, PoseFileBytes& out) const {
-  const int count = static_cast<int>(records_.size());
+  const size_t separator_length = std::strlen(complex_separator);
   if (all_fixed_) {
     // The bytes of the last file made from this template differ from this one's in the
     // coordinate columns only.
@@ -433,11 +486,17 @@ void PoseFileTemplate::format(const CoordinateBlock& coords, PoseFileBytes& out)
     }
     char* line = out.bytes.data() + prefix_length_;
     int i = 0;
-    while (i < count && put_coordinates(line, coords, i)) {
-      ++i;
-      line += standard_record_length;
+    bool fits = true;
+    for (int copy = 0; copy < copies_ && fits; ++copy) {
+      const int end = i + copy_size_;
+      while (i < end && put_coordinates(line, coords, i)) {
+        ++i;
+        line += standard_record_length;
+      }
+      fits = i == end;
+      if (separated_) line += separator_length;
     }
-    if (i == count) return;
+    if (fits) return;
   }
   // A record whose fields or coordinates widen it: each record on its own, the fixed ones
   // from the template and the others from the record writer.
@@ -445,18 +504,27 @@ void PoseFileTemplate::format(const CoordinateBlock& coords, PoseFileBytes& out)
   out.bytes.clear();
   out.bytes.append(whole_.data(), prefix_length_);
   const char* lines = whole_.data() + prefix_length_;
-  for (int i = 0; i < count; ++i) {
-    const MovingRecord& record = records_[static_cast<size_t>(i)];
-    char* line = out.bytes.room(pdb_record_room);
-    if (record.fixed) {
-      std::memcpy(line, lines + static_cast<size_t>(i) * standard_record_length, standard_record_length);
-      if (put_coordinates(line, coords, i)) {
-        out.bytes.advance_to(line + standard_record_length);
-        continue;
+  int i = 0;
+  for (int copy = 0; copy < copies_; ++copy) {
+    for (const int end = i + copy_size_; i < end; ++i) {
+      const MovingRecord& record = records_[static_cast<size_t>(i)];
+      char* line = out.bytes.room(pdb_record_room);
+      if (record.fixed) {
+        std::memcpy(line, lines, standard_record_length);
+        if (put_coordinates(line, coords, i)) {
+          out.bytes.advance_to(line + standard_record_length);
+          lines += standard_record_length;
+          continue;
+        }
       }
+      lines += standard_record_length;
+      out.bytes.advance_to(put_atom_record(line, record.atom, record.residue_name, record.residue_number,
+                                           record.segment_name, coords[0][i], coords[1][i], coords[2][i]));
     }
-    out.bytes.advance_to(put_atom_record(line, record.atom, record.residue_name, record.residue_number,
-                                         record.segment_name, coords[0][i], coords[1][i], coords[2][i]));
+    if (separated_) {
+      out.bytes.append(complex_separator, separator_length);
+      lines += separator_length;
+    }
   }
   out.bytes.append("END\n", 4);
 }

@@ -78,6 +78,17 @@ ChainRenaming ligand_chain_renaming(const Molecule& receptor, const Molecule& li
 void write_complex_pdb(const char* path, const Molecule& receptor, const Molecule& ligand,
                        const ChainRenaming& renaming);
 
+// The chains of a ring file: monomer after monomer, monomer 0 included, each of the monomer's
+// chains (in order of appearance, a blank one counting as one) takes the next name of A-Z,
+// a-z, 0-9; chain[k][c] is the chain written in monomer k for the chain byte c. Each monomer
+// gets a remark naming its chains. A ring of more than max_pdb_chains chains is refused with a
+// FatalError (exit_bad_input).
+struct RingChains {
+  std::vector<std::vector<char>> chain;  // per monomer, 256 entries
+  std::vector<std::string> remarks;      // "REMARK   1 MONOMER %d CHAINS %s\n"
+};
+RingChains ring_chain_naming(const Molecule& monomer, int monomers);
+
 class PoseFileTemplate;
 
 // The bytes of one file made from a PoseFileTemplate, kept from one file to the next.
@@ -96,6 +107,9 @@ class PoseFileTemplate {
  public:
   explicit PoseFileTemplate(const Molecule& molecule);
   PoseFileTemplate(const Molecule& receptor, const Molecule& ligand, const ChainRenaming& renaming);
+  // A whole ring: the remarks, then every monomer's records, each followed by the separator,
+  // then END; serials run through the file, monomer k's points from k·atom_count on.
+  PoseFileTemplate(const Molecule& monomer, const RingChains& chains);
 
   // The file with point i of coords for the moving molecule's atom i (in file order), in out.
   void format(const CoordinateBlock& coords, PoseFileBytes& out) const;
@@ -110,11 +124,17 @@ class PoseFileTemplate {
   };
 
   void build(const Molecule* receptor, const Molecule& moving, int first_serial, const ChainRenaming* renaming);
+  void add_moving(const Molecule& moving, int first_serial, const char* chain_names, size_t first_record,
+                  ByteBuffer& bytes);
 
   std::string whole_;  // the receptor part, one fixed-layout line per moving atom, END
   size_t prefix_length_ = 0;
   std::vector<MovingRecord> records_;
   bool all_fixed_ = true;
+  // The moving records come in copies of copy_size_ (a ring's monomers), each followed by the
+  // separator when separated_; one copy without it otherwise.
+  int copies_ = 1, copy_size_ = 0;
+  bool separated_ = false;
 };
 
 }  // namespace ruvo

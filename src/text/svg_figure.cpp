@@ -101,6 +101,55 @@ int bin_of(double value, double low, double high, int count) {
   return std::clamp(k, 0, count - 1);
 }
 
+int BinEdges::bin(double value) const {
+  if (!std::isfinite(value) || count <= 0 || !(width > 0)) return -1;
+  const double steps = std::floor((value - origin) / width);
+  if (!(steps >= -1.0 - below && steps <= double(count))) return -1;
+  const int k = below + static_cast<int>(steps);
+  // The last edge belongs to the last bin, and so does a value a rounding error beyond it.
+  if (k == count && value <= last() + width * 1e-9) return count - 1;
+  return k >= 0 && k < count ? k : -1;
+}
+
+BinEdges bins_with_edge(double low, double high, double least, double edge, double quantum) {
+  BinEdges bins;
+  bins.origin = low;
+  if (!std::isfinite(low) || !std::isfinite(high) || !(high > low)) return bins;
+  if (!(least > 0) || !std::isfinite(least)) least = high - low;
+  const bool quantised = quantum > 0 && std::isfinite(quantum);
+  // A whole number of steps, the least not below `least`.
+  bins.width = quantised ? std::max(1.0, std::ceil(least / quantum - 1e-9)) * quantum : least;
+  const double span = edge - low;
+  if (std::isfinite(edge) && span > 0 && edge <= high) {
+    if (!quantised && span >= least * (1 - 1e-12)) {
+      bins.width = span / std::floor(span / least + 1e-9);
+    } else {
+      bins.origin = edge;
+      bins.below = static_cast<int>(std::ceil(span / bins.width - 1e-9));
+    }
+  }
+  const double above = (high - bins.origin) / bins.width;
+  bins.count = bins.below + std::max(bins.below > 0 ? 0 : 1, static_cast<int>(std::ceil(above - 1e-9)));
+  // The last edge at or beyond high, but for the rounding of the width.
+  while (bins.last() < high - bins.width * 1e-9) ++bins.count;
+  return bins;
+}
+
+double widest_gap(const Histogram& h, double cap) {
+  const size_t count = h.counts.size();
+  if (count == 0) return 0;
+  const double width = (h.high - h.low) / double(count);
+  double widest = 0;
+  size_t previous = count;  // the last filled bin seen, none yet
+  for (size_t k = 0; k < count; ++k) {
+    if (h.counts[k] == 0) continue;
+    if (previous < count && double(k - previous - 1) * width <= cap)
+      widest = std::max(widest, double(k - previous + 1) * width);
+    previous = k;
+  }
+  return widest;
+}
+
 Histogram histogram(double low, double high, int count) {
   Histogram h;
   h.low = low;
@@ -125,14 +174,25 @@ Histogram histogram(const std::vector<double>& values, double low, double high, 
   return h;
 }
 
-DensityGrid density_grid(Range x, Range y, int nx, int ny) {
+DensityGrid density_grid(const BinEdges& x, const BinEdges& y) {
   DensityGrid grid;
   grid.x = x;
   grid.y = y;
-  grid.nx = std::max(nx, 0);
-  grid.ny = std::max(ny, 0);
+  grid.nx = std::max(x.count, 0);
+  grid.ny = std::max(y.count, 0);
   grid.counts.assign(static_cast<size_t>(grid.nx) * static_cast<size_t>(grid.ny), 0);
   return grid;
+}
+
+DensityGrid density_grid(Range x, Range y, int nx, int ny) {
+  auto equal_bins = [](Range r, int n) {
+    BinEdges bins;
+    bins.origin = r.low;
+    bins.count = std::max(n, 0);
+    bins.width = n > 0 ? (r.high - r.low) / n : 0;
+    return bins;
+  };
+  return density_grid(equal_bins(x, nx), equal_bins(y, ny));
 }
 
 void DensityGrid::add(double x_value, double y_value) {
@@ -140,8 +200,8 @@ void DensityGrid::add(double x_value, double y_value) {
     ++not_finite;
     return;
   }
-  const int i = bin_of(x_value, x.low, x.high, nx);
-  const int j = bin_of(y_value, y.low, y.high, ny);
+  const int i = x.bin(x_value);
+  const int j = y.bin(y_value);
   if (i < 0 || j < 0)
     ++outside;
   else
@@ -275,6 +335,10 @@ void SvgPlot::legend(const std::vector<LegendItem>& items) {
         out += "<rect x=\"" + px(at) + "\" y=\"" + px(row - 5) + "\" width=\"10\" height=\"10\" fill=\"" + item.colour +
                "\"/>";
         break;
+      case LegendItem::hatched:
+        out += "<rect x=\"" + px(at) + "\" y=\"" + px(row - 5) + "\" width=\"10\" height=\"10\" fill=\"" + item.fill +
+               "\" stroke=\"" + item.colour + "\" stroke-width=\"1.5\"/>";
+        break;
       case LegendItem::line:
       case LegendItem::dashed:
         out += "<line x1=\"" + px(at - 3) + "\" x2=\"" + px(at + 13) + "\" y1=\"" + px(row) + "\" y2=\"" + px(row) +
@@ -283,8 +347,7 @@ void SvgPlot::legend(const std::vector<LegendItem>& items) {
         break;
     }
     append_text(out, at + 16, row + 4, "start", item.label);
-    // No text metrics here: an average glyph of 6.6 units at the 12-unit legend size.
-    at += 16 + 6.6 * static_cast<double>(item.label.size()) + 18;
+    at += 16 + label_width(item.label) + 18;
   }
   body_ += out + "</g>";
 }
@@ -366,5 +429,22 @@ std::string svg_label(double x, double y, const char* anchor, const std::string&
          escape_html(text) + "</text>";
 }
 
+double label_width(const std::string& text, bool bold) {
+  size_t glyphs = 0;
+  for (unsigned char c : text)
+    if ((c & 0xc0) != 0x80) ++glyphs;  // UTF-8 continuation bytes are not glyphs of their own
+  return (bold ? 7.2 : 6.6) * static_cast<double>(glyphs);
+}
+
+std::string hatch_pattern(const std::string& id, const std::string& colour) {
+  return "<defs><pattern id=\"" + escape_html(id) +
+         "\" patternUnits=\"userSpaceOnUse\" width=\"8\" height=\"8\" patternTransform=\"rotate(45)\">"
+         // A white line beside each coloured one: one of the two stands out from any colour.
+         "<path d=\"M1 0V8\" stroke=\"#fff\" stroke-width=\"1.5\" stroke-opacity=\"0.85\"/>"
+         "<path d=\"M2.75 0V8\" stroke=\"" +
+         colour + "\" stroke-width=\"2\"/></pattern></defs>";
+}
+
+std::string hatch_fill(const std::string& id) { return "url(#" + escape_html(id) + ")"; }
 
 }  // namespace ruvo

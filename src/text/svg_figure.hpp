@@ -43,6 +43,28 @@ std::string format_fixed(double value, int decimals);
 // value outside the range or not finite.
 int bin_of(double value, double low, double high, int count);
 
+// Bins of one width on an axis, counted from an edge at `origin`: `below` bins lie under it,
+// and bin k is [origin + (k − below)·width, origin + (k − below + 1)·width). A value is placed
+// by its distance from the origin, so that a value equal to a threshold drawn there always
+// falls in the bin above it, as the strict tests reject it.
+struct BinEdges {
+  double origin = 0, width = 1;
+  int below = 0, count = 1;
+  double edge(int k) const { return origin + (k - below) * width; }
+  double first() const { return edge(0); }
+  double last() const { return edge(count); }
+  // The bin of a value, the last edge itself in the last bin; −1 outside or not finite.
+  int bin(double value) const;
+};
+// Bins over [low, high] at least `least` wide, with `edge` on a bin edge when it lies in
+// (low, high], so that no bin holds values on both sides of a threshold drawn there. Values
+// that come in steps of `quantum` (> 0) get bins of whole steps, shifted to put `edge` on an
+// edge: bins of another width would hold unequal numbers of steps and show stripes that are
+// not in the values. Otherwise the width divides edge − low and the bins start at low; where
+// that would be narrower than `least`, the bins are shifted instead. A shifted first bin begins
+// below low.
+BinEdges bins_with_edge(double low, double high, double least, double edge, double quantum = 0);
+
 struct Histogram {
   double low = 0, high = 1;
   std::vector<long> counts;
@@ -50,19 +72,26 @@ struct Histogram {
   long not_finite = 0;  // NaN and infinities
   void add(double value);
 };
+// The widest gap between two filled bins with none filled between them, as the span of both
+// bins and the empty ones between: bins at least that wide hold a value wherever the filled
+// ones lie around them. Gaps whose empty bins alone span more than `cap` are left out: they
+// are gaps in the values, not in their sampling. 0 with fewer than two bins filled.
+double widest_gap(const Histogram& h, double cap);
+
 // Empty bins, then filled by add: for values read where they are kept, without a copy.
 Histogram histogram(double low, double high, int count);
 Histogram histogram(const std::vector<double>& values, double low, double high, int count);
 
 // Counts of points on an nx × ny grid of equal bins; bin (i, j) is x bin i, y bin j.
 struct DensityGrid {
-  Range x, y;
+  BinEdges x, y;
   int nx = 0, ny = 0;
   std::vector<long> counts;  // j·nx + i
   long outside = 0, not_finite = 0;
   long at(int i, int j) const { return counts[static_cast<size_t>(j) * nx + i]; }
   void add(double x_value, double y_value);
 };
+DensityGrid density_grid(const BinEdges& x, const BinEdges& y);
 DensityGrid density_grid(Range x, Range y, int nx, int ny);
 DensityGrid density_grid(const std::vector<double>& xs, const std::vector<double>& ys, Range x, Range y, int nx,
                          int ny);
@@ -91,10 +120,11 @@ struct PlotMargins {
 };
 
 struct LegendItem {
-  enum Mark { dot, box, line, dashed };
+  enum Mark { dot, box, line, dashed, hatched };
   Mark mark = box;
-  std::string colour;  // "#rrggbb"
+  std::string colour;  // "#rrggbb"; a hatched box's outline
   std::string label;
+  std::string fill{};  // a hatched box's paint, such as hatch_fill(id)
 };
 
 class SvgPlot {
@@ -205,5 +235,18 @@ std::string svg_rect(double x0, double y0, double x1, double y1, const std::stri
 std::string svg_line(double x0, double y0, double x1, double y1, const std::string& extra);
 // Text anchored "start", "middle" or "end" at (x, y), escaped.
 std::string svg_label(double x, double y, const char* anchor, const std::string& text, const std::string& extra = "");
+
+// Attributes of a label drawn over bins or dots: a white halo painted under the glyphs, so
+// that the text reads over any colour of the figure.
+constexpr const char* label_halo =
+    " paint-order=\"stroke\" stroke=\"#fff\" stroke-width=\"4\" stroke-linejoin=\"round\"";
+// No text metrics here: an average glyph of 6.6 units at the 12-unit size, 7.2 in bold.
+double label_width(const std::string& text, bool bold = false);
+
+// A pattern of diagonal lines in `colour`, defined under `id` (unique in the page), and the
+// paint that fills a shape with it: a hatched region leaves the colours under it readable,
+// where a tint would shift them off their scale.
+std::string hatch_pattern(const std::string& id, const std::string& colour);
+std::string hatch_fill(const std::string& id);
 
 }  // namespace ruvo

@@ -174,19 +174,14 @@ TEST(ReadDockingOutput, FiveLinePoseCounts) {
 
 TEST(ReadDockingOutput, Refusals) {
   const std::string path = ::testing::TempDir() + "bad.out";
-  const std::string multimer = "Unsupported docking output header in " + path +
-                               ": symmetric multimer runs are not read\n";
   const std::string malformed_header = "Malformed header in " + path + "\n";
   auto record = [&](int k) { return "Malformed pose record #" + std::to_string(k) + " in " + path + "\n"; };
-  const std::string multimer_run = read_file(RUVO_TEST_DATA "/zdock-libzdock-formats/mzdock.first3.out");
   const std::string five_lines = "72\t1.2\t0\n0 0 0\n0 0 0\nr.pdb 1 2 3\nl.pdb 4 5 6\n";
   const struct {
     const char* label;
     std::string text;
     std::string message;
   } cases[] = {
-      {"symmetric multimer run", multimer_run, multimer},
-      {"multimer header without records", "81\t1.2\t24\n0 0 0\nr.pdb 1 2 3\n", malformed_header},
       {"third number 2 with seven-field records", "72\t1.2\t2\n0 0 0\n0 0 0\nr 1 2 3\nl 4 5 6\n" + pose1,
        malformed_header},
       {"third number not an integer", "72\t1.2\t0.0\n0 0 0\n0 0 0\nr 1 2 3\nl 4 5 6\n" + pose1, malformed_header},

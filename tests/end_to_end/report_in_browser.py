@@ -213,8 +213,39 @@ def screenshot_is_whole(png, keep_as=None, figure_kind="scatter"):
     return page_end, len(saturated)
 
 
+def check_slab(name, folder, base, root, accepted, half_thickness, slab_min):
+    """The membrane slab's section against BASE-slab.log: h, each group's share bars (poses
+    without interface left out) and the --slab-min line."""
+    with open(os.path.join(folder, base + "-slab.log")) as f:
+        logged = {int(r[0]): r for r in (line.split() for line in f if not line.startswith("#"))}
+    accepted_poses = {int(row[1]) for row in accepted}
+    sections = root.find("section", id="slab")
+    if not check(sections, name + ": no membrane slab section"):
+        return
+    h = root.find(id="slab-h")
+    check(h and h[0].all_text().strip() == "%.2f" % half_thickness, "%s: h shown as %s" % (
+        name, h[0].all_text() if h else None))
+    for group, wanted in (("slab-accepted", True), ("slab-rejected", False)):
+        expected = {}
+        for pose, row in logged.items():
+            if (pose in accepted_poses) == wanted and int(row[2]) > 0:
+                k = min(19, int(int(row[3]) / int(row[2]) * 20 + 1e-9))
+                expected[k] = expected.get(k, 0) + 1
+        bars = root.find("g", cls=group)
+        shown = {int(r.attrs["data-bin"]): int(r.attrs["data-n"]) for r in bars[0].find("rect")} if bars else {}
+        check(shown == expected, "%s: %s bars %s, log %s" % (name, group, shown, expected))
+    lines = root.find("line", cls="slab-min")
+    check(len(lines) == (1 if slab_min is not None else 0), "%s: %d --slab-min lines" % (name, len(lines)))
+    if slab_min is not None:
+        failing = sum(1 for row in logged.values() if not (int(row[2]) > 0 and int(row[3]) / int(row[2]) >= slab_min))
+        shown = root.find(id="slab-failing")
+        check(shown and number(shown[0].all_text()) == failing, "%s: %s poses below --slab-min, log %d" % (
+            name, shown[0].all_text() if shown else None, failing))
+        check(not any(int(logged[p][2]) == 0 for p in accepted_poses), name + ": a pose without interface accepted")
+
+
 def check_report(name, folder, base, page, inputs, logs_with_distances=False, clusters=False, window_height=9000,
-                 keep_as=None):
+                 keep_as=None, slab=None):
     path = os.path.join(folder, page)
     size = os.path.getsize(path)
     root, seconds, requests = open_page(path)
@@ -256,6 +287,12 @@ def check_report(name, folder, base, page, inputs, logs_with_distances=False, cl
         check(binned_accepted == len(accepted), "%s: bins hold %d accepted, log %d" % (name, binned_accepted,
                                                                                        len(accepted)))
         check(total > 5000, "%s: a density for %d poses" % (name, total))
+        if not logs_with_distances:
+            # The accepted region hatched over the bins with a pattern of the page's own.
+            region = svg.find("rect", cls="accepted-region")
+            fill = region[0].attrs.get("fill", "") if region else ""
+            check(fill.startswith("url(#") and bool(svg.find("pattern", id=fill[5:-1])),
+                  "%s: the accepted region is not hatched (fill %r)" % (name, fill))
     else:
         fail("%s: the z-off/z-tor figure is neither dots nor bins (%s)" % (name, kind))
     if svg is not None:
@@ -309,6 +346,9 @@ def check_report(name, folder, base, page, inputs, logs_with_distances=False, cl
         sizes = [int(r.attrs["data-n"]) for r in bars[0].find("rect") if "data-n" in r.attrs] if bars else []
         check(sizes == [int(line[2]) for line in logged][:500], name + ": cluster size bars against the log")
 
+    if slab is not None:
+        check_slab(name, folder, base, root, accepted, *slab)
+
     # The run itself: its inputs by size, the command line, the version.
     text = root.all_text()
     check("0.1a" in text, name + ": no version")
@@ -321,6 +361,78 @@ def check_report(name, folder, base, page, inputs, logs_with_distances=False, cl
     page_height, colours = screenshot_is_whole(png, keep_as, kind or "scatter")
     print("%s: the page is 1280 x %d px, with %d distinct colours in its figures" % (name, page_height, colours))
     return size, seconds
+
+
+def write_native(receptor, ligand, out):
+    """The two inputs of a run that sit in their bound arrangement, as one complex of chains A and B."""
+    with open(out, "w") as to:
+        for path, chain in ((receptor, "A"), (ligand, "B")):
+            with open(path) as f:
+                for line in f:
+                    if line.startswith(("ATOM", "HETATM")):
+                        to.write(line[:21] + chain + line[22:])
+            to.write("TER\n")
+        to.write("END\n")
+
+
+def check_native(name, folder, base, page, clusters):
+    """The section on the known complex against the run's logs: the counts of each ordering, the
+    figures' marks, the thresholds' sweep and the cluster table's DockQ cells."""
+    root, _, _ = open_page(os.path.join(folder, page))
+    rows, _ = read_log(os.path.join(folder, base + "-native.log"))
+    good = {int(r[0]) for r in rows if r[8] != "incorrect"}
+    dockq = {int(r[0]): float(r[2]) for r in rows}
+    accepted, _ = read_log(os.path.join(folder, base + "-acce.log"))
+    by_score = lambda poses: sorted(poses, key=lambda p: (-float(rows[p - 1][1]), p))  # noqa: E731
+    orderings = {"ordering-score": by_score([int(r[0]) for r in rows]),
+                 "ordering-accepted": by_score([int(r[1]) for r in accepted])}
+    logged = []
+    if clusters:
+        with open(os.path.join(folder, base + "-clusters.log")) as f:
+            logged = [line.split() for line in f if not line.startswith("#")]
+        orderings["ordering-clusters"] = [int(line[1]) for line in logged]
+    section = root.find("section", id="native")
+    if not check(section, name + ": no section on the known complex"):
+        return
+    section = section[0]
+    check(number(section.find(id="native-good")[0].all_text()) == len(good),
+          "%s: %s good poses shown, log %d" % (name, section.find(id="native-good")[0].all_text(), len(good)))
+    for id, order in orderings.items():
+        row = section.find("tr", id=id)
+        if not check(row, "%s: no row %s" % (name, id)):
+            continue
+        cells = [td.all_text().strip() for td in row[0].find("td")]
+        first = next((k + 1 for k, p in enumerate(order) if p in good), None)
+        expected = ["{:,}".format(len(order))] + [str(sum(p in good for p in order[:top])) for top in (1, 5, 10, 100)]
+        expected.append("{:,}".format(first) if first else "none")
+        check(cells == expected, "%s: %s shows %s, logs %s" % (name, id, cells, expected))
+    for id in ("native-dockq", "native-geometry"):
+        figure = section.find("figure", id=id)
+        if check(figure, "%s: no figure %s" % (name, id)):
+            svg = figure[0].find("svg")[0]
+            marked = len(svg.find("g", cls="good-poses")[0].find("circle"))
+            check(int(svg.attrs["data-marked"]) == min(len(good), 2000) and marked <= len(good) and marked > 0,
+                  "%s: %s marks %d of %d good poses" % (name, id, marked, len(good)))
+    cells = section.find("td", cls="sweep-cell")
+    check(len(cells) == 150, "%s: %d cells in the sweep of thresholds" % (name, len(cells)))
+    own = section.find(id="native-own")[0]
+    check(int(own.attrs["data-kept"]) == len(accepted) and
+          int(own.attrs["data-good"]) == sum(int(r[1]) in good for r in accepted),
+          "%s: the run's own thresholds keep %s (%s good), log %d" % (name, own.attrs["data-kept"],
+                                                                   own.attrs["data-good"], len(accepted)))
+    for cell in cells:
+        # Each count no more than at looser thresholds, and the good among the kept.
+        check(int(cell.attrs["data-good"]) <= int(cell.attrs["data-kept"]), name + ": more good poses than kept")
+    if clusters:
+        for row, line in zip(root.find("tr", cls="cluster"), logged):
+            best = max(dockq[int(m)] for m in line[6:])
+            shown_best = float(row.find("td", cls="best-dockq")[0].all_text())
+            shown_centre = float(row.find("td", cls="centre-dockq")[0].all_text())
+            if not check(abs(shown_best - best) <= 0.0011 and abs(shown_centre - dockq[int(line[1])]) <= 0.0011,
+                         "%s: cluster %s DockQ %s / %s, log %s / %s" % (name, line[0], shown_best, shown_centre, best,
+                                                                       dockq[int(line[1])])):
+                break
+    print("%s: the known complex's section agrees with %s-native.log (%d good poses)" % (name, base, len(good)))
 
 
 def run(folder, args):
@@ -373,6 +485,13 @@ if __name__ == "__main__":
     check_report("restraints", os.path.join(restraints, "pages"), "../xl", "xl.html",
                  [E("2nwl_B.pdb"), E("2nwl_AB.dist")], logs_with_distances=True, clusters=True)
 
+    # The membrane slab on the example, h given and a least share asked for.
+    slab = os.path.join(scratch, "slab")
+    os.makedirs(slab)
+    run(slab, ["-z", E("2nwl_AB.zd.out"), "-t", E("2nwl_A.pdb"), "-l", E("2nwl_B.pdb"), "-s", "m",
+               "--slab=13.4", "--slab-min", "0.5", "--report", "m.html"])
+    check_report("slab", slab, "m", "m.html", [E("2nwl_AB.zd.out"), E("2nwl_A.pdb")], slab=(13.4, 0.5))
+
     kxq = os.path.join(scratch, "1kxq")
     os.makedirs(kxq)
     D = lambda name: os.path.join(large, name)  # noqa: E731
@@ -381,6 +500,19 @@ if __name__ == "__main__":
     size, seconds = check_report("1KXQ", kxq, "k", "k.html", [D("1KXQ.zd3.0.2.fg.fixed.out"), D("1KXQ_r_u.pdb.ms")],
                                  clusters=True)
     check(size < PAGE_LIMIT, "1KXQ: the page of 54,000 poses is %d bytes, not under 2 MB" % size)
+
+    # The same run against its own inputs, which sit in the bound arrangement, as the known complex.
+    write_native(D("1KXQ_r_u.pdb.ms"), D("1KXQ_l_u.pdb.ms"), os.path.join(kxq, "native.pdb"))
+    run(kxq, ["-z", D("1KXQ.zd3.0.2.fg.fixed.out"), "-t", D("1KXQ_r_u.pdb.ms"), "-l", D("1KXQ_l_u.pdb.ms"),
+              "-s", "kn", "--cluster", "4", "--native", "native.pdb", "--report", "kn.html"])
+    size, _ = check_report("1KXQ known complex", kxq, "kn", "kn.html", [D("1KXQ_r_u.pdb.ms")],
+                           clusters=True)
+    check(size < PAGE_LIMIT, "1KXQ known complex: the page is %d bytes, not under 2 MB" % size)
+    check_native("1KXQ known complex", kxq, "kn", "kn.html", clusters=True)
+    write_native(E("2nwl_A.pdb"), E("2nwl_B.pdb"), os.path.join(example, "native.pdb"))
+    run(example, ["-z", E("2nwl_AB.zd.out"), "-t", E("2nwl_A.pdb"), "-l", E("2nwl_B.pdb"), "-s", "n",
+                  "--native", "native.pdb", "--report", "n.html"])
+    check_native("example known complex", example, "n", "n.html", clusters=False)
     empty = os.path.join(scratch, "empty.html")
     with open(empty, "w") as f:
         f.write("<!DOCTYPE html><title>empty</title>")

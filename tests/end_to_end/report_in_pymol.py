@@ -37,6 +37,26 @@ print("SCENE " + json.dumps(scene))
 '''
 
 
+# Run inside PyMOL after the script of a --slab run: its objects and groups, the planes' extents,
+# and a picture of the scene written to the path given in PICTURE.
+SLAB_PROBE = r'''
+import json
+from pymol import cmd
+names = cmd.get_names("all")
+scene = {"names": names, "types": {n: cmd.get_type(n) for n in names},
+         "groups": cmd.get_names("group_objects"),
+         # Each object's group, from the session's names: entry [0] the name, [6] its group.
+         "members": {g: [e[0] for e in cmd.get_session("", 1, 1)["names"] if e and len(e) > 6 and e[6] == g]
+                     for g in cmd.get_names("group_objects")},
+         "extents": {n: cmd.get_extent(n) for n in ("membrane_upper", "membrane_lower") if n in names}}
+cmd.viewport(320, 240)
+cmd.png(PICTURE, width=320, height=240, ray=1)
+cmd.hide("everything", "polymer or hetatm")
+cmd.png(PLANES, width=320, height=240, ray=1)
+print("SLAB " + json.dumps(scene))
+'''
+
+
 def check(condition, message):
     if not condition:
         print("FAIL: " + message)
@@ -122,6 +142,78 @@ def script_loads(script):
             check(node.value.func.id == "ruvo_load", "%s: a call of %s" % (script, node.value.func.id))
             loads.append(tuple(ast.literal_eval(a) for a in node.value.args))
     return loads
+
+
+def check_slab_scene(scratch, examples):
+    """A --slab run's script: the two planes z = +-h in a group membrane, around the receptor,
+    every pose object in a group poses; and a picture of it, not blank."""
+    E = lambda name: os.path.join(examples, name)  # noqa: E731
+    folder = os.path.join(scratch, "slab")
+    os.makedirs(folder)
+    run_ruvo(folder, ["-z", E("2nwl_AB.zd.out"), "-t", E("2nwl_A.pdb"), "-l", E("2nwl_B.pdb"), "-s", "s",
+                      "--slab=13.4", "--top", "4", "--report", "s.html"])
+    with open(os.path.join(folder, "s-acce.log")) as f:
+        accepted = [(float(line.split()[2]), int(line.split()[1])) for line in f if not line.startswith("#")]
+    best = ["pose_%d" % pose for _, pose in sorted(accepted, key=lambda p: (-p[0], p[1]))][:4]
+    picture, planes = os.path.join(folder, "slab.png"), os.path.join(folder, "planes.png")
+    probe = os.path.join(folder, "slab_probe.py")
+    with open(probe, "w") as f:
+        f.write("PICTURE = %r\nPLANES = %r\n" % (picture, planes) + SLAB_PROBE)
+    environment = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
+    result = subprocess.run([PYMOL, "-cq", "s.pml", probe], cwd=folder, capture_output=True, text=True,
+                            env=environment, timeout=300)
+    lines = [line for line in result.stdout.splitlines() if line.startswith("SLAB ")]
+    if result.returncode != 0 or not lines:
+        stop("pymol -cq s.pml failed (%d):\n%s%s" % (result.returncode, result.stdout[-3000:], result.stderr[-3000:]))
+    scene = json.loads(lines[-1][len("SLAB "):])
+    check(sorted(scene["groups"]) == ["membrane", "poses"], "slab: groups %s" % scene["groups"])
+    check(sorted(scene["members"].get("membrane", [])) == ["membrane_lower", "membrane_upper"],
+          "slab: the membrane group holds %s" % scene["members"].get("membrane"))
+    check(sorted(scene["members"].get("poses", [])) == sorted(best),
+          "slab: the poses group holds %s, expected %s" % (scene["members"].get("poses"), best))
+    for name, z in (("membrane_upper", 13.4), ("membrane_lower", -13.4)):
+        check(scene["types"].get(name) == "object:cgo", "slab: %s is %s" % (name, scene["types"].get(name)))
+        extent = scene["extents"].get(name)
+        if not check(extent is not None, "slab: no extent of " + name):
+            continue
+        (x0, y0, z0), (x1, y1, z1) = extent
+        # A slab of 1 A about the plane, so that it shows edge on.
+        check(abs((z0 + z1) / 2 - z) < 1e-3 and abs(z1 - z0 - 1) < 1e-3,
+              "slab: %s spans z %g to %g, not about %g" % (name, z0, z1, z))
+        # Around the receptor's atoms: 2NWL's chain A spans about x -39 to 34 and y -19 to 60.
+        xs, ys = [], []
+        with open(E("2nwl_A.pdb")) as f:
+            for line in f:
+                if line.startswith(("ATOM  ", "HETATM")):
+                    xs.append(float(line[30:38]))
+                    ys.append(float(line[38:46]))
+        check(x0 < min(xs) and x1 > max(xs) and y0 < min(ys) and y1 > max(ys) and x1 - x0 < max(xs) - min(xs) + 40,
+              "slab: %s spans x %g to %g, y %g to %g, not around the receptor" % (name, x0, x1, y0, y1))
+    from PIL import Image
+    image = Image.open(picture).convert("RGB")
+    colours = image.getcolors(maxcolors=1 << 20) or []
+    background = max(colours)[1] if colours else None
+    drawn = sum(n for n, c in colours if c != background)
+    check(len(colours) > 50 and drawn > 0.05 * image.width * image.height,
+          "slab: the picture is nearly blank (%d colours, %d pixels drawn)" % (len(colours), drawn))
+    # The planes alone, seen edge on with z up the screen: a band of the upper plane's colour
+    # (more red than blue) above a band of the lower one's, each across much of the picture.
+    image = Image.open(planes).convert("RGBA")
+    bands = {"upper": [], "lower": []}
+    for y in range(image.height):
+        for x in range(image.width):
+            r, g, b, a = image.getpixel((x, y))
+            if a > 0 and abs(r - b) > 40:
+                bands["upper" if r > b else "lower"].append((x, y))
+    for name, pixels in bands.items():
+        if check(pixels, "slab: no pixel of the %s plane" % name):
+            xs = [x for x, _ in pixels]
+            check(max(xs) - min(xs) > 0.3 * image.width, "slab: the %s plane spans %d pixels only"
+                  % (name, max(xs) - min(xs)))
+    if bands["upper"] and bands["lower"]:
+        mean_row = {n: sum(y for _, y in p) / len(p) for n, p in bands.items()}
+        check(mean_row["upper"] < mean_row["lower"] - 10, "slab: the upper plane is not above the lower: rows %s"
+              % mean_row)
 
 
 def every_file(folder):
@@ -232,6 +324,7 @@ if __name__ == "__main__":
     scene = scene_of(os.path.join(complexes, "report", "c.pml"))
     check_scene("complexes", scene, receptor_atoms, centres, ligand_atoms)
 
+    check_slab_scene(scratch, examples)
     check_hostile_names(scratch, examples)
 
     if failures:

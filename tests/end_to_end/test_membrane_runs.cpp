@@ -1,6 +1,7 @@
 // End to end: real membrane systems tilted by known rotations and levelled again by `ruvo -i`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -93,7 +94,7 @@ void tilt(Molecule& m, double phi, double angle) {
 struct AlignmentRun {
   int status;
   Molecule aligned;
-  std::string testpread, aligned_text, input_text;
+  std::string testpread, aligned_text, input_text, out;
 };
 
 // Writes the tilted molecule, runs ruvo -i on it in a folder of its own, reads the result.
@@ -110,6 +111,7 @@ AlignmentRun align(const Molecule& tilted, const std::string& name, const std::s
   run.testpread = read_file((work / "testpread").string());
   run.aligned_text = read_file((work / "aligned.pdb").string());
   run.input_text = read_file((work / "tilted.pdb").string());
+  run.out = read_file((work / "stdout").string());
   return run;
 }
 
@@ -220,6 +222,248 @@ TEST(MembraneRuns, LipidBilayerLevelledOnAverage) {
     const std::array<double, 3> mean = {sum[0] / norm, sum[1] / norm, sum[2] / norm};
     EXPECT_LT(angle_to_z(mean), 1e-9);
     expect_only_coordinates_differ(run.testpread, run.aligned_text);
+  }
+}
+
+namespace {
+
+// The selected atoms' positions.
+std::vector<std::array<double, 3>> selected_points(const Molecule& m, const char* pattern) {
+  Selection selection;
+  match_atoms(pattern, selection, m);
+  std::vector<std::array<double, 3>> points;
+  for (int ordinal : selection.ordinals)
+    points.push_back({m.coords[0][ordinal - 1], m.coords[1][ordinal - 1], m.coords[2][ordinal - 1]});
+  return points;
+}
+
+double mean_height(const std::vector<std::array<double, 3>>& points) {
+  double sum = 0;
+  for (const auto& p : points) sum += p[2];
+  return sum / double(points.size());
+}
+
+std::array<double, 3> centroid_of(const Molecule& m) {
+  std::array<double, 3> c = {};
+  for (int i = 0; i < m.atom_count; ++i)
+    for (int k = 0; k < 3; ++k) c[k] += m.coords[k][i] / m.atom_count;
+  return c;
+}
+
+// The height at x, y of the plane fitted through the points in double.
+double plane_height(const std::vector<std::array<double, 3>>& points, double x, double y) {
+  double a, b, mx = 0, my = 0, mz = 0;
+  least_squares_plane(points, a, b);
+  for (const auto& p : points) {
+    mx += p[0] / double(points.size());
+    my += p[1] / double(points.size());
+    mz += p[2] / double(points.size());
+  }
+  return mz + a * (x - mx) + b * (y - my);  // a least-squares plane passes through the mean point
+}
+
+// The unit normal of the two leaflets on average: the sum of their planes' unit normals.
+std::array<double, 3> mean_normal(const std::vector<std::array<double, 3>>& upper,
+                                  const std::vector<std::array<double, 3>>& lower) {
+  std::array<double, 3> n = {};
+  for (const auto* points : {&upper, &lower}) {
+    double a, b;
+    least_squares_plane(*points, a, b);
+    const double length = std::sqrt(a * a + b * b + 1);
+    n[0] += -a / length;
+    n[1] += -b / length;
+    n[2] += 1 / length;
+  }
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (double& v : n) v /= length;
+  return n;
+}
+
+// Moves every atom by (dx, dy, dz).
+void raise(Molecule& m, double dx, double dy, double dz) {
+  for (int i = 0; i < m.atom_count; ++i) {
+    m.coords[0][i] = static_cast<float>(m.coords[0][i] + dx);
+    m.coords[1][i] = static_cast<float>(m.coords[1][i] + dy);
+    m.coords[2][i] = static_cast<float>(m.coords[2][i] + dz);
+  }
+}
+
+// The number the run printed after "Shift:".
+double printed_shift(const std::string& out) {
+  const size_t at = out.find("Shift: ");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no shift line in " << out;
+    return NAN;
+  }
+  return std::atof(out.c_str() + at + 7);
+}
+
+// The same run without --center: the same turn, and so the same x and y of every atom, with
+// every z lower or higher by the printed shift alone.
+void expect_only_shifted(const AlignmentRun& centred, const AlignmentRun& level) {
+  ASSERT_EQ(centred.aligned.atom_count, level.aligned.atom_count);
+  const double shift = printed_shift(centred.out);
+  double worst = 0;
+  for (int i = 0; i < level.aligned.atom_count; ++i) {
+    ASSERT_EQ(centred.aligned.coords[0][i], level.aligned.coords[0][i]);
+    ASSERT_EQ(centred.aligned.coords[1][i], level.aligned.coords[1][i]);
+    worst = std::fmax(worst, std::fabs(centred.aligned.coords[2][i] - level.aligned.coords[2][i] - shift));
+  }
+  EXPECT_LE(worst, 0.0011);  // the shift's printed rounding and the written coordinates'
+  const std::string angle_line = level.out.substr(level.out.find("Angle:"));
+  EXPECT_EQ(centred.out.substr(centred.out.find("Angle:")),
+            angle_line + centred.out.substr(centred.out.find("Shift:")));
+}
+
+}  // namespace
+
+// OPM's convention: an oriented protein's marker planes at ±13.423, the bilayer centre at 0.
+// Tilted by a known turn and raised, -i --center gives that frame back, by two planes, by one
+// plane through both marker layers (the midplane) and by the markers split into leaflets.
+TEST(MembraneRuns, MarkerPlanesCentredAfterATiltAndARaise) {
+  Molecule original;
+  read_pdb((fs::path(RUVO_TEST_DATA) / "opm-2nwl" / "pdb2nwl-opm.pdb").c_str(), original);
+  const char* upper = "/!(?*)/*/O";
+  const char* lower = "/!(?*)/*/N";
+  const std::string two = std::string("-1 '") + upper + "' -2 '" + lower + "'";
+  const struct {
+    double phi, angle, dx, dy, dz;
+    std::string selections;
+    std::string echo;  // the selections' lines, when they are checked
+  } cases[] = {
+      {30, 12, 0, 0, 40, two, ""},
+      {250, 20, 15, -30, -22.5, two, ""},
+      {0, 0, 0, 0, 17, two, ""},
+      // One plane through both marker layers is the midplane of a level membrane only: tilted,
+      // the fit of z against x and y leans towards the layers' sideways offset.
+      {0, 0, -5, 5, 60, "-1 '/!(?*)/*/[NO]'", ""},
+      {300, 25, 0, 0, -35, "--leaflets '/!(?*)/*/*'",
+       "/!(?*)/*/* (upper leaflet) => 2001\n/!(?*)/*/* (lower leaflet) => 2001\n"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.phi) + " " + std::to_string(c.angle) + " " + c.selections);
+    Molecule tilted = original;
+    if (c.angle != 0) tilt(tilted, c.phi * degree, c.angle * degree);
+    raise(tilted, c.dx, c.dy, c.dz);
+    const std::string name = "centre" + std::to_string(k++);
+    const AlignmentRun run = align(tilted, name, c.selections + " --center");
+    ASSERT_EQ(run.status, 0) << run.out;
+    if (!c.echo.empty()) {
+      EXPECT_EQ(run.out.substr(0, run.out.find("Angle:")), c.echo);
+    }
+    EXPECT_LT(angle_to_z(plane_normal(run.aligned, upper)), 0.01) << run.out;
+    EXPECT_LT(angle_to_z(plane_normal(run.aligned, lower)), 0.01);
+    EXPECT_NEAR(mean_height(selected_points(run.aligned, upper)), 13.4233, 0.01);
+    EXPECT_NEAR(mean_height(selected_points(run.aligned, lower)), -13.4233, 0.01);
+    // Moved along z by the shift it printed.
+    const auto before = centroid_of(tilted), after = centroid_of(run.aligned);
+    EXPECT_NEAR(after[0], before[0], 2e-3);
+    EXPECT_NEAR(after[1], before[1], 2e-3);
+    EXPECT_NEAR(after[2] - before[2], printed_shift(run.out), 2e-3);
+    EXPECT_EQ(run.testpread, run.input_text);
+    expect_only_coordinates_differ(run.testpread, run.aligned_text);
+    expect_only_shifted(run, align(tilted, name + "_level", c.selections));
+  }
+}
+
+// The all-atom bilayers, as built and tilted, raised: levelled and centred by their phosphorus
+// atoms in two selections by residue range, and the same file from the same phosphates given
+// as one pattern split into leaflets. (Tilted, these small patches are split wrongly by the
+// plane through all their phosphates alone: it leans towards the leaflets' sideways offset, 46
+// degrees for the POPC patch tilted by 20. The split made again by the leaflets' mean plane
+// is right.)
+TEST(MembraneRuns, CharmmBilayersCentredOnTheirPhosphates) {
+  const struct {
+    fs::path file;
+    const char* upper;
+    const char* lower;
+    int per_leaflet;
+    double symmetry;  // how far the phosphates' mean heights may lie from mirror images
+  } bilayers[] = {
+      // The 28-lipid patch: its leaflets lean 2.4 degrees against each other and the lower
+      // leaflet's phosphates centre 1.3 A from the structure's centroid, so that the planes,
+      // level on average, meet the centroid at mirror heights while the phosphates' mean
+      // heights differ by 0.06 A.
+      {fs::path(RUVO_EXAMPLES) / "popc28_bilayer.pdb", "/MEMB/@([1-9]|1[0-4])/P", "/MEMB/@(1[5-9]|2[0-8])/P", 14,
+       0.07},
+      {fs::path(RUVO_TEST_DATA) / "charmmgui-bilayers" / "pope56_step5_input.pdb", "/MEMB/@([1-9]|1[0-9]|2[0-8])/P",
+       "/MEMB/@(29|[3-4][0-9]|5[0-6])/P", 28, 0.05},
+  };
+  int k = 0;
+  for (const auto& bilayer : bilayers) {
+    Molecule original;
+    read_pdb(bilayer.file.c_str(), original);
+    for (const double phi : {-1.0, 60.0, 200.0}) {
+      SCOPED_TRACE(bilayer.file.filename().string() + " " + std::to_string(phi));
+      Molecule tilted = original;
+      if (phi >= 0) tilt(tilted, phi * degree, 20 * degree);
+      raise(tilted, 5, -8, 25);
+      const std::string name = "bilayer" + std::to_string(k++);
+      const std::string given = std::string("-1 '") + bilayer.upper + "' -2 '" + bilayer.lower + "'";
+      const AlignmentRun run = align(tilted, name, given + " --center");
+      ASSERT_EQ(run.status, 0) << run.out;
+      const auto up = selected_points(run.aligned, bilayer.upper), down = selected_points(run.aligned, bilayer.lower);
+      // Level on average (fitted again after a turn of 20 degrees, z against x and y, the
+      // planes lean up to 0.17 degrees from the turn that levelled the planes fitted before it).
+      EXPECT_LT(angle_to_z(mean_normal(up, down)), phi < 0 ? 0.01 : 0.25);
+      const auto centre = centroid_of(run.aligned);
+      EXPECT_NEAR(plane_height(up, centre[0], centre[1]), -plane_height(down, centre[0], centre[1]), 0.01);
+      EXPECT_NEAR(mean_height(up), -mean_height(down), bilayer.symmetry);
+      EXPECT_GT(mean_height(up), 15);
+      expect_only_shifted(run, align(tilted, name + "_level", given));
+      const AlignmentRun split = align(tilted, name + "_split", "--leaflets '/MEMB/*/P' --center");
+      ASSERT_EQ(split.status, 0) << split.out;
+      const std::string count = std::to_string(bilayer.per_leaflet);
+      EXPECT_EQ(split.out.substr(0, split.out.find("Angle:")),
+                "/MEMB/*/P (upper leaflet) => " + count + "\n/MEMB/*/P (lower leaflet) => " + count + "\n");
+      EXPECT_TRUE(split.aligned_text == run.aligned_text);
+      EXPECT_EQ(split.out.substr(split.out.find("Angle:")), run.out.substr(run.out.find("Angle:")));
+    }
+  }
+}
+
+// The coarse-grained 2HDI system, whose leaflets interleave in residue numbers: split by
+// height into its 222 upper and 236 lower phosphate beads, levelled, and with --center centred.
+TEST(MembraneRuns, CoarseGrainedLeafletsSplitByHeight) {
+  Molecule original;
+  read_pdb((fs::path(RUVO_TEST_DATA) / "membrane-2hdi" / "2hdi-coarsegrain.pdb").c_str(), original);
+  // The two leaflets as read: at z = 98 and 59, nothing between 70 and 85.
+  std::vector<int> upper_ordinals;
+  for (const auto& p : selected_points(original, "/*/*/PO4")) ASSERT_TRUE(p[2] < 70 || p[2] > 85);
+  {
+    Selection beads;
+    match_atoms("/*/*/PO4", beads, original);
+    for (int ordinal : beads.ordinals)
+      if (original.coords[2][ordinal - 1] > 78) upper_ordinals.push_back(ordinal);
+  }
+  ASSERT_EQ(upper_ordinals.size(), 222u);
+  for (const double phi : {-1.0, 140.0}) {
+    SCOPED_TRACE(phi);
+    Molecule tilted = original;
+    if (phi >= 0) tilt(tilted, phi * degree, 15 * degree);
+    const std::string name = "cg" + std::to_string(int(phi));
+    const AlignmentRun run = align(tilted, name, "--leaflets '/*/*/PO4' --center");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.substr(0, run.out.find("Angle:")),
+              "/*/*/PO4 (upper leaflet) => 222\n/*/*/PO4 (lower leaflet) => 236\n");
+    std::vector<std::array<double, 3>> up, down;
+    Selection beads;
+    match_atoms("/*/*/PO4", beads, run.aligned);
+    for (int ordinal : beads.ordinals) {
+      const std::array<double, 3> p = {run.aligned.coords[0][ordinal - 1], run.aligned.coords[1][ordinal - 1],
+                                       run.aligned.coords[2][ordinal - 1]};
+      const bool was_upper = std::find(upper_ordinals.begin(), upper_ordinals.end(), ordinal) != upper_ordinals.end();
+      (was_upper ? up : down).push_back(p);
+      EXPECT_EQ(p[2] > 0, was_upper) << ordinal;
+    }
+    // Level on average. (Fitted again after a turn of 15 degrees, z against x and y, the
+    // planes lean 0.09 degrees from the turn that levelled the planes fitted before it.)
+    EXPECT_LT(angle_to_z(mean_normal(up, down)), phi < 0 ? 0.01 : 0.15);
+    const auto centre = centroid_of(run.aligned);
+    EXPECT_NEAR(plane_height(up, centre[0], centre[1]), -plane_height(down, centre[0], centre[1]), 0.01);
+    EXPECT_NEAR(mean_height(up), -mean_height(down), 0.05);
+    expect_only_shifted(run, align(tilted, name + "_level", "--leaflets '/*/*/PO4'"));
   }
 }
 

@@ -186,6 +186,34 @@ TEST(OutputFailures, ReportOnAFullFilesystem) {
   fs::remove_all(folder);
 }
 
+// The slab log, written once the poses are decided, through a link onto a full filesystem: it
+// fails by its name, after the two logs are whole.
+TEST(OutputFailures, SlabLogOnAFullFilesystem) {
+  const Inputs in = make_inputs(20);
+  const fs::path folder = fresh_folder("slab_run"), full = fresh_folder("slab_full");
+  const std::string why = mount_tmpfs(full, "size=64k");
+  if (!why.empty()) GTEST_SKIP() << why;
+  {
+    std::ofstream filler(full / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  fs::create_symlink(full / "slab.log", folder / "config-slab.log");
+  const fs::path err = fs::path(in.folder) / "err";
+  const RunOutcome o = run_in(folder, {"-z", in.docking, "--top", "1", "--slab=5"}, err);
+  EXPECT_EQ(o.status, 99);
+  EXPECT_EQ(o.err, " (EE) No space left on device: config-slab.log\n");
+  for (const char* log : {"config-acce.log", "config-reje.log"}) {
+    const std::string text = read_file((folder / log).string());
+    EXPECT_TRUE(!text.empty() && text.back() == '\n') << log;
+  }
+  expect_no_partial_files(folder);
+  umount(full.c_str());
+  fs::remove_all(full);
+  fs::remove_all(folder);
+}
+
 // Room for the logs but not for a pose: the first pose file fails, by its own name.
 TEST(OutputFailures, PoseFileThatDoesNotFit) {
   const Inputs in = make_inputs(20);
@@ -326,11 +354,20 @@ TEST(OutputFailures, AlignmentOnAFullDiskEndsTheSameOnEveryThreadCount) {
     const fs::path folder = fresh_folder("full_disk_align");
     const std::string why = mount_tmpfs(folder, size.size);
     if (!why.empty()) GTEST_SKIP() << why;
-    for (const int threads : {1, 2, 15, 15, 15}) {
-      SCOPED_TRACE(threads);
+    // The leaflets given as two planes, or as one pattern split and the structure centred.
+    const std::vector<std::string> two_planes = {"-1", "/M/*/P", "-2", "/N/*/P"};
+    const std::vector<std::string> split_centred = {"--leaflets", "/*/*/P", "--center"};
+    const struct {
+      int threads;
+      const std::vector<std::string>& selections;
+    } runs[] = {{1, two_planes},    {2, two_planes},    {15, two_planes},   {15, two_planes},
+                {15, two_planes},   {1, split_centred}, {2, split_centred}, {15, split_centred}};
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::to_string(r.threads) + " " + r.selections[0]);
       const fs::path err = fs::path(in.folder) / "err";
-      const RunOutcome o = run_in(folder, {"-i", structure, "-m", "level.pdb", "-1", "/M/*/P", "-2", "/N/*/P",
-                                           "--threads=" + std::to_string(threads)}, err);
+      std::vector<std::string> args = {"-i", structure, "-m", "level.pdb", "--threads=" + std::to_string(r.threads)};
+      args.insert(args.end(), r.selections.begin(), r.selections.end());
+      const RunOutcome o = run_in(folder, args, err);
       EXPECT_EQ(o.status, 99);
       EXPECT_EQ(o.err, std::string(" (EE) No space left on device: ") + size.failed + "\n");
       std::set<std::string> names;

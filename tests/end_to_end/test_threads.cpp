@@ -260,9 +260,10 @@ std::string bilayer(std::mt19937& random, bool tilted = true) {
   return text;
 }
 
-// -i with 2 and 7 threads: testpread and the levelled file as one thread writes them, and the
-// runs that stop (testpread or the -m file unwritable, a selection too small for a plane) with
-// what one thread prints and leaves.
+// -i with 2 and 7 threads: testpread and the levelled file (of one pattern split into leaflets
+// and centred too) as one thread writes them, and the runs that stop (testpread or the -m file
+// unwritable, a selection or a leaflet too small for a plane) with what one thread prints and
+// leaves.
 TEST(Threads, MembraneAlignmentWithOneTwoAndSevenThreads) {
   const fs::path inputs = fresh_folder("threads_membrane");
   std::mt19937 random(29);
@@ -287,6 +288,8 @@ TEST(Threads, MembraneAlignmentWithOneTwoAndSevenThreads) {
       {"-m file a directory", align("level.pdb", lower), {"level.pdb"}, 99},
       {"-m file in no folder", align("nowhere/level.pdb", lower), {}, 99},
       {"too few atoms for the second plane", align("level.pdb", "/MEMB/2+([0-9])/NONE"), {}, 1},
+      {"leaflets centred", {"-i", membrane, "-m", "level.pdb", "--leaflets", "/MEMB/*/P", "--center"}, {}, 0},
+      {"too few atoms for the upper leaflet", {"-i", membrane, "-m", "level.pdb", "--leaflets", "/MEMB/10[01]/P"}, {}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -299,8 +299,8 @@ TEST(TriageOptions, ValuesBadValuesAndTheExport) {
        "ruvo: option '--complex' doesn't allow an argument\nOption --complex takes no argument.\n", {}, ""},
       {{"--clusters=3"}, 1, "ruvo: unrecognized option '--clusters=3'\nUnknown option `--clusters'.\n", {}, ""},
       {{"--c"}, 1,
-       "ruvo: option '--c' is ambiguous; possibilities: '--cluster' '--cluster-rank' '--complex'\nUnknown option "
-       "`--c'.\n", {}, ""},
+       "ruvo: option '--c' is ambiguous; possibilities: '--cluster' '--cluster-rank' '--complex' "
+       "'--center'\nUnknown option `--c'.\n", {}, ""},
   };
   int k = 0;
   for (const auto& row : rows) {

@@ -366,8 +366,9 @@ TEST(ZdockLayouts, RefusedLayouts) {
     std::string text;
     std::string err;
   } cases[] = {
-      {"multimer", read_file(RUVO_TEST_DATA "/zdock-libzdock-formats/mzdock.first3.out"),
-       "Unsupported docking output header in bad.out: symmetric multimer runs are not read\n"},
+      {"ring of four-field records", "81\t1.2\t5\n0 0 0\nlig.pdb 4 5 6\n0.5 1.5 3 10.5\n0.5 1.5 3 10.5\n",
+       "Malformed pose record #1 in bad.out\n"},
+      {"ring of order -5", "81\t1.2\t-5\n0 0 0\nlig.pdb 4 5 6\n0.5 1.5 3 4 10.5\n", "Malformed header in bad.out\n"},
       {"third number 2", "72\t1.2\t2\n0 0 0\n0 0 0\nrec.pdb 1 2 3\nlig.pdb 4 5 6\n0 0 0 1 2 3 10.5\n",
        "Malformed header in bad.out\n"},
       {"five-field first record", five_lines + "0.5 1.5 3 4 10.5\n0 0 0 1 2 3 10.5\n",

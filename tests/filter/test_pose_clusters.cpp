@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "docking/pose.hpp"
+#include "docking/ring_pose.hpp"
 #include "docking_runs.hpp"
 #include "filter/pose_clusters.hpp"
 #include "structure/pdb_reader.hpp"
@@ -373,6 +375,101 @@ TEST(ClusterPoses, StepsJustWithinTheRadiusAtCellBorders) {
       poses.push_back(i);
     }
     EXPECT_EQ(members_of(cluster_poses(run, poses, moments, radius)), all_pairs_greedy(run, poses, moments, radius));
+  }
+}
+
+}  // namespace ruvo
+
+namespace ruvo {
+
+namespace {
+
+// A ring run of n monomers about a centre, with `poses` random poses near one another.
+DockingRun ring_run(std::mt19937& random, int n, int poses) {
+  std::uniform_real_distribution<float> angle(-0.3f, 0.3f);
+  std::uniform_int_distribution<int> shift(-3, 3), score(0, 9);
+  DockingRun run = docking_run(81, 1.2f);
+  run.layout = layout_ring;
+  run.symmetry_order = n;
+  run.initial_angles[0] = 0.4f;
+  run.initial_angles[1] = 2.1f;
+  for (int i = 0; i < 3; ++i) run.ligand_center[i] = run.receptor_center[i] = 5.0f * (i + 1);
+  for (int i = 0; i < poses; ++i)
+    add_pose(run, 1.0f + angle(random), 0.5f + angle(random), 0, (20 + shift(random)) % 81, (15 + shift(random)) % 81,
+             0, float(score(random)));
+  return run;
+}
+
+// The ring RMSD read literally: every monomer's points as transform_ring writes them, paired
+// with the other ring's in the same order and in the opposite one.
+double atom_by_atom_ring_rmsd(const DockingRun& run, const CoordinateBlock& points, int pose1, int pose2,
+                              bool& opposite_smaller) {
+  const int count = points.size(), n = run.symmetry_order;
+  CoordinateBlock a(n * count), b(n * count);
+  transform_ring(pose1, count, points, a, run);
+  transform_ring(pose2, count, points, b, run);
+  double same = 0, opposite = 0;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < count; ++j)
+      for (int axis = 0; axis < 3; ++axis) {
+        const double d = double(a[axis][k * count + j]) - b[axis][k * count + j];
+        const double e = double(a[axis][k * count + j]) - b[axis][((n - k) % n) * count + j];
+        same += d * d;
+        opposite += e * e;
+      }
+  opposite_smaller = opposite < same;
+  return std::sqrt(std::min(same, opposite) / (n * count));
+}
+
+}  // namespace
+
+TEST(PoseRmsd, RingsAtomByAtomInEitherOrder) {
+  std::mt19937 random(77);
+  const CoordinateBlock monomer = block_of({{8, 1, 0}, {6, 4, 1}, {9, -3, 2}, {7, 1, -4}, {10, -2, -1}});
+  const PointMoments moments = point_moments(monomer, monomer.size());
+  for (int n : {2, 3, 4, 5, 7}) {
+    DockingRun run = ring_run(random, n, 12);
+    // A C4 ring seen from the other side of the membrane: θ − π turns its axis over, and
+    // swapping the shifts puts it back on the same axis, its monomers going round the other way.
+    if (n == 4)
+      add_pose(run, run.angle1[0], run.angle2[0] - static_cast<float>(std::numbers::pi), 0, run.shift_y[0],
+               run.shift_x[0], 0, 0);
+    int opposite_smaller = 0;
+    for (int p = 0; p < run.pose_count; ++p)
+      for (int q = 0; q < run.pose_count; ++q) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " poses " << p << " " << q);
+        bool opposite = false;
+        EXPECT_NEAR(pose_rmsd(run, moments, p, q), atom_by_atom_ring_rmsd(run, monomer, p, q, opposite), 1e-3);
+        opposite_smaller += opposite;
+      }
+    if (n == 4) {
+      bool opposite = false;
+      EXPECT_NEAR(atom_by_atom_ring_rmsd(run, monomer, 0, 12, opposite), 0, 1e-3);
+      EXPECT_TRUE(opposite);
+      EXPECT_NEAR(pose_rmsd(run, moments, 0, 12), 0, 1e-3);
+      EXPECT_GT(opposite_smaller, 0);
+    }
+  }
+}
+
+TEST(ClusterPoses, RingsSameAsEveryPairInScoreOrder) {
+  std::mt19937 random(3);
+  const CoordinateBlock monomer = block_of({{8, 1, 0}, {6, 4, 1}, {9, -3, 2}, {7, 1, -4}, {10, -2, -1}});
+  const PointMoments moments = point_moments(monomer, monomer.size());
+  for (int n : {2, 5}) {
+    DockingRun run = ring_run(random, n, 400);
+    run.angle2[17] = nan;  // a broken record: a cluster of its own
+    std::vector<int> poses;
+    for (int i = 0; i < run.pose_count; ++i)
+      if (i % 9 != 4) poses.push_back(i);
+    for (float radius : {0.5f, 2.0f, 6.0f, 1e4f}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " R " << radius);
+      const std::vector<std::vector<int>> clusters = members_of(cluster_poses(run, poses, moments, radius));
+      EXPECT_EQ(clusters, all_pairs_greedy(run, poses, moments, radius));
+      if (radius > 1) {
+        EXPECT_LT(clusters.size(), poses.size() / 2);
+      }
+    }
   }
 }
 

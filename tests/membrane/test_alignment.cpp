@@ -183,4 +183,73 @@ TEST(AlignToMembrane, TurnsAboutTheCentroidAndPrintsTheAngle) {
   EXPECT_NEAR(m.zs[0], m.zs[1], 1e-5);
 }
 
+
+namespace {
+
+// p turned by angle about the unit axis through centre, in double (Rodrigues' formula).
+void turn_point(const double p[3], const double centre[3], const float axis[3], double angle, double out[3]) {
+  const double u[3] = {axis[0], axis[1], axis[2]};
+  const double d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+  const double dot = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
+  const double cross[3] = {u[1] * d[2] - u[2] * d[1], u[2] * d[0] - u[0] * d[2], u[0] * d[1] - u[1] * d[0]};
+  const double c = std::cos(angle), s = std::sin(angle);
+  for (int k = 0; k < 3; ++k) out[k] = centre[k] + d[k] * c + cross[k] * s + u[k] * dot * (1 - c);
+}
+
+// The height at the centre's x, y of the plane z = a·x + b·y + c once turned: three of its
+// points turned, and the plane through them cut there.
+double turned_height_by_points(const float plane[3], const MembraneRotation& r, const double centre[3]) {
+  double q[3][3];
+  const double xy[3][2] = {{0, 0}, {40, 0}, {0, 40}};
+  for (int k = 0; k < 3; ++k) {
+    const double p[3] = {xy[k][0], xy[k][1], plane[0] * xy[k][0] + plane[1] * xy[k][1] + plane[2]};
+    turn_point(p, centre, r.axis, r.angle, q[k]);
+  }
+  const double e1[3] = {q[1][0] - q[0][0], q[1][1] - q[0][1], q[1][2] - q[0][2]};
+  const double e2[3] = {q[2][0] - q[0][0], q[2][1] - q[0][1], q[2][2] - q[0][2]};
+  const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+  return q[0][2] - (n[0] * (centre[0] - q[0][0]) + n[1] * (centre[1] - q[0][1])) / n[2];
+}
+
+}  // namespace
+
+// The move that brings the midplane to z = 0: minus the mean height of the two turned planes
+// (or the one) at the centroid's x, y, against the planes turned point by point.
+TEST(MidplaneShift, MeanHeightOfTheTurnedPlanesAtTheCentroid) {
+  const struct {
+    float plane1[3];
+    float plane2[3];  // a = b = c = 0 with one plane (two_planes 0)
+    bool two;
+    double centroid[3];
+    double shift;  // the exact shift where it is plain; NAN where only the turned points tell
+  } cases[] = {
+      {{0, 0, 25}, {0, 0, 5}, true, {3, -4, 12}, -15},
+      {{0, 0, 13.4f}, {0, 0, -13.4f}, true, {0, 0, 0}, 0},
+      {{0, 0, -7}, {}, false, {10, 10, 0}, 7},
+      {{0.2f, -0.1f, 30}, {}, false, {12, -5, 20}, NAN},
+      {{0.2f, -0.1f, 30}, {0.2f, -0.1f, 2}, true, {12, -5, 20}, NAN},
+      {{0.15f, 0.05f, 40}, {-0.05f, 0.12f, 3}, true, {-20, 35, 15}, NAN},
+      {{-0.6f, 0.3f, 10}, {-0.5f, 0.35f, -25}, true, {50, 50, -5}, NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.plane1[0]) + " " + std::to_string(c.plane2[0]) + " " + std::to_string(c.centroid[0]));
+    PlaneFit fit;
+    for (int k = 0; k < 3; ++k) {
+      fit.plane1[k] = c.plane1[k];
+      fit.plane2[k] = c.plane2[k];
+    }
+    fit.two_planes = c.two ? 1 : 0;
+    const MembraneRotation r = membrane_rotation(fit);
+    const float centroid[3] = {float(c.centroid[0]), float(c.centroid[1]), float(c.centroid[2])};
+    const float shift = midplane_shift(fit, r, centroid);
+    double expected = -turned_height_by_points(fit.plane1, r, c.centroid);
+    if (c.two) expected = (expected - turned_height_by_points(fit.plane2, r, c.centroid)) / 2;
+    EXPECT_NEAR(shift, expected, 2e-4);
+    if (!std::isnan(c.shift)) {
+      EXPECT_EQ(shift, float(c.shift));
+    }
+    EXPECT_FALSE(std::signbit(shift) && shift == 0);
+  }
+}
+
 }  // namespace ruvo

@@ -179,4 +179,98 @@ TEST(FitMembranePlanes, SelectionsEchoesAndStops) {
   }
 }
 
+namespace {
+
+// Segment M: the P atoms of residues 1-12 alternate between two leaflets, odd residues on
+// z = 0.1x + 0.05y + 20, even ones on z = 0.1x + 0.05y - 18, each with a C atom beside it;
+// segment S: four P atoms over one line in x, y; segment T: a patch 40 A wide and 36 thick,
+// 5 x 5 heads a leaflet, the lower leaflet's grid staggered by 4 A, turned by 30 degrees
+// about y, so that the plane through all its heads leans past them. Upper heads have odd
+// residue numbers.
+std::string leaflet_atoms() {
+  std::string text;
+  int serial = 0;
+  char line[96];
+  for (int residue = 1; residue <= 12; ++residue) {
+    const double x = (residue * 7) % 23, y = (residue * 11) % 17;
+    const double z = 0.1 * x + 0.05 * y + (residue % 2 == 1 ? 20 : -18);
+    for (const char* name : {"P", "C"}) {
+      std::snprintf(line, sizeof line, "ATOM  %5d  %-3s POP A%4d    %8.3f%8.3f%8.3f  1.00  0.00      M    %s\n",
+                    ++serial, name, residue, x, y, name[0] == 'P' ? z : z - 2, name);
+      text += line;
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    std::snprintf(line, sizeof line, "ATOM  %5d  P   POP A%4d    %8.3f%8.3f%8.3f  1.00  0.00      S    P\n",
+                  ++serial, 20 + k, 2.0 * k, 1.0 * k, k % 2 ? 15.0 : -15.0);
+    text += line;
+  }
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  int residue = 101;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+      for (const double side : {18.0, -18.0}) {
+        const double stagger = side < 0 ? 4 : 0, x = (i - 2) * 8.0 + stagger, y = (j - 2) * 8.0 + stagger;
+        std::snprintf(line, sizeof line, "ATOM  %5d  P   POP A%4d    %8.3f%8.3f%8.3f  1.00  0.00      T    P\n",
+                      ++serial, residue++, c * x + s * side, y, -s * x + c * side);
+        text += line;
+      }
+  return text;
+}
+
+}  // namespace
+
+// One pattern split by the plane through all its atoms: the side of larger z is the upper
+// leaflet (-1), the other the lower (-2), each refused as -1 and -2 are when it is too small.
+TEST(FitMembranePlanes, LeafletsOfOnePattern) {
+  Molecule m;
+  read_pdb(write_fixture("leaflets.pdb", leaflet_atoms()).c_str(), m);
+  const struct {
+    const char* pattern;
+    int upper, lower;
+    std::string stop;
+  } cases[] = {
+      {"/M/*/P", 6, 6, ""},
+      {"/M/*/*", 12, 12, ""},  // the C atoms lie 2 below their P: still on its side
+      {"/T/*/P", 25, 25, ""},  // split again by the leaflets' mean plane
+      {"/M/@(1|2|3|4|5)/P", 3, 2, "Not enough atoms to define a plan\n"},
+      // Without a dividing plane every atom counts as upper.
+      {"/M/@(1|2)/P", 2, 0, "Not enough atoms to define a plan (2)\nNot enough atoms to define a plan (2)\n"},
+      {"/M/*/X", 0, 0, "Not enough atoms to define a plan (0)\nNot enough atoms to define a plan (0)\n"},
+      {"/S/*/P", 4, 0, "Error in matrix inverse - step 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    RunOptions options;
+    options.leaflets = c.pattern;
+    options.leaflets_given = 1;
+    PlaneFit fit;
+    ::testing::internal::CaptureStdout();
+    std::string stop;
+    try {
+      fit_membrane_planes(options, m, fit);
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.status, exit_bad_command_line);
+      EXPECT_EQ(e.stream, stdout);
+      stop = e.what();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              std::string(c.pattern) + " (upper leaflet) => " + std::to_string(c.upper) + "\n" + c.pattern +
+                  " (lower leaflet) => " + std::to_string(c.lower) + "\n");
+    EXPECT_EQ(stop, c.stop);
+    if (!c.stop.empty()) continue;
+    // Every upper atom belongs to an odd residue, every lower one to an even residue.
+    for (int ordinal : fit.plane1_selection.ordinals) EXPECT_EQ(m.residue_numbers[ordinal - 1] % 2, 1);
+    for (int ordinal : fit.plane2_selection.ordinals) EXPECT_EQ(m.residue_numbers[ordinal - 1] % 2, 0);
+    EXPECT_EQ(fit.two_planes, 1);
+    if (std::string(c.pattern) == "/M/*/P") {
+      const float upper[3] = {0.1f, 0.05f, 20}, lower[3] = {0.1f, 0.05f, -18};
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(fit.plane1[k], upper[k], 2e-4);
+        EXPECT_NEAR(fit.plane2[k], lower[k], 2e-4);
+      }
+    }
+  }
+}
+
 }  // namespace ruvo

@@ -147,6 +147,97 @@ TEST(Binning, DensityGridCountsEachPointOnce) {
   EXPECT_EQ(density_grid({0.5, 0.5, 0.5}, {0.5}, {0, 1}, {0, 1}, 1, 1).at(0, 0), 1);
 }
 
+// A threshold on a bin edge: -o values against z-off bins of whole grid steps (1.2 Å) or of a
+// free width, over the zoom window of the default -o and beyond it.
+TEST(Binning, ThresholdOnABinEdge) {
+  const struct {
+    double high, least, edge, quantum;
+    double first, width, last;
+  } cases[] = {
+      // Whole steps of 1.2, shifted so that the threshold is an edge; the first bin starts at
+      // or below 0.
+      {15, 0.75, 5, 1.2, -1, 1.2, 15.8},
+      {15, 0.75, 4.8, 1.2, 0, 1.2, 15.6},
+      {15, 0.75, 0.5, 1.2, -0.7, 1.2, 16.1},
+      {15, 0.75, 15, 1.2, -0.6, 1.2, 15},
+      {15, 1.5, 5, 1.2, -2.2, 2.4, 17},
+      {30, 1.2, 7.3, 1.2, -1.1, 1.2, 30.1},
+      // A threshold beyond the axis, or none: whole steps from 0.
+      {15, 0.75, 20, 1.2, 0, 1.2, 15.6},
+      {15, 0.75, nan, 1.2, 0, 1.2, 15.6},
+      {15, 0.75, 0, 1.2, 0, 1.2, 15.6},
+      // A free width: the least that divides the threshold, from 0.
+      {15, 0.75, 5, 0, 0, 5.0 / 6, 15},
+      {15, 0.75, 3, 0, 0, 0.75, 15},
+      {3.15, 0.1, 0.5, 0, 0, 0.1, 3.2},
+      {3.15, 0.1, 0.35, 0, 0, 0.35 / 3, 3.15},
+      {3.15, 0.05, 3.0, 0, 0, 0.05, 3.15},
+      // Narrower than `least` below the threshold: shifted instead.
+      {15, 0.75, 0.5, 0, -0.25, 0.75, 15.5},
+      {15, 0.75, -inf, 0, 0, 0.75, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edge " << c.edge << " over 0.." << c.high << ", quantum " << c.quantum);
+    const BinEdges bins = bins_with_edge(0, c.high, c.least, c.edge, c.quantum);
+    EXPECT_NEAR(bins.first(), c.first, 1e-9);
+    EXPECT_NEAR(bins.width, c.width, 1e-12);
+    EXPECT_NEAR(bins.last(), c.last, 1e-9);
+    EXPECT_EQ(bins.count, static_cast<int>(std::lround((c.last - c.first) / c.width)));
+    // No bin holds values on both sides of a threshold inside the axis.
+    if (std::isfinite(c.edge) && c.edge > 0 && c.edge <= c.high) {
+      bool on_an_edge = false;
+      for (int k = 0; k <= bins.count; ++k) on_an_edge = on_an_edge || std::fabs(bins.edge(k) - c.edge) < 1e-9;
+      EXPECT_TRUE(on_an_edge);
+    }
+    if (c.quantum > 0) {
+      EXPECT_NEAR(std::remainder(bins.width, c.quantum), 0, 1e-9);
+    }
+  }
+}
+
+// A value equal to the threshold falls in the bin above it, as the strict tests reject it; the
+// value just under it in the bin below. Thresholds are floats, as -a and -o are.
+TEST(Binning, AValueOnTheThresholdFallsAbove) {
+  for (const float threshold : {5.0f, 3.3f, 0.35f, 7.7f, 0.1f, 12.9f}) {
+    for (const double quantum : {0.0, 1.2, 0.7}) {
+      SCOPED_TRACE(testing::Message() << threshold << ", quantum " << quantum);
+      const BinEdges bins = bins_with_edge(0, 3 * threshold, threshold / 4, threshold, quantum);
+      const int above = bins.bin(threshold);
+      ASSERT_GE(above, 1);
+      EXPECT_NEAR(bins.edge(above), threshold, 1e-9);
+      EXPECT_EQ(bins.bin(std::nextafter(double(threshold), 0.0)), above - 1);
+      EXPECT_EQ(bins.bin(std::nextafter(threshold, 0.0f)), above - 1);
+    }
+  }
+  const BinEdges bins = bins_with_edge(0, 15, 0.75, 5, 1.2);  // -1 to 15.8 in 14 bins
+  EXPECT_EQ(bins.bin(0), 0);
+  EXPECT_EQ(bins.bin(0.2), 1);
+  EXPECT_EQ(bins.bin(bins.last()), bins.count - 1);
+  EXPECT_EQ(bins.bin(15.81), -1);
+  EXPECT_EQ(bins.bin(-1.01), -1);
+  EXPECT_EQ(bins.bin(nan), -1);
+  EXPECT_EQ(bins.bin(inf), -1);
+}
+
+// The sampling gap: the widest span of two filled bins and the empty ones between them.
+TEST(Binning, WidestGapBetweenFilledBins) {
+  Histogram h = histogram(0, 0.7, 7);  // bins of 0.1
+  for (double value : {0.05, 0.35, 0.45, 0.61}) h.add(value);
+  // Filled: 0, 3, 4, 6. Spans: 0–3 is 0.4 (0.2 empty), 3–4 is 0.2, 4–6 is 0.3 (0.1 empty).
+  EXPECT_NEAR(widest_gap(h, 1), 0.4, 1e-12);
+  EXPECT_NEAR(widest_gap(h, 0.15), 0.3, 1e-12);
+  EXPECT_NEAR(widest_gap(h, 0), 0.2, 1e-12);
+  EXPECT_EQ(widest_gap(histogram({0.3}, 0, 0.7, 7), 1), 0);
+  EXPECT_EQ(widest_gap(histogram(0, 1, 0), 1), 0);
+  // Values this far apart at most: bins of that width hold one wherever the values lie.
+  const std::vector<double> values = {0.012, 0.093, 0.101, 0.188, 0.27, 0.2701, 0.33};
+  const double gap = widest_gap(histogram(values, 0, 0.4, 400), 0.3);
+  double widest = 0;
+  for (size_t k = 1; k < values.size(); ++k) widest = std::max(widest, values[k] - values[k - 1]);
+  EXPECT_GE(gap, widest);
+  EXPECT_LE(gap, widest + 2 * 0.001);
+}
+
 // The median written plainly: the finite values sorted, the middle one or the mean of two.
 double sorted_median(std::vector<double> values) {
   std::vector<double> finite;
