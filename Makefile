@@ -11,7 +11,8 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 # benchmarks, the man page and the workflow need besides.
 PACKAGES    := cmake g++ liblapack-dev
 TEST_PACKAGES := googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-               python3-gemmi python3-biopython python3-numpy python3-pil help2man snakemake chromium pymol
+               python3-gemmi python3-biopython python3-numpy python3-pil help2man snakemake chromium pymol \
+               slurm-wlm munge
 EXAMPLE_OUT := out/example
 
 PREFIX      ?= /usr/local
@@ -78,6 +79,7 @@ unit-tests: test-deps $(BUILD_DIR)/CMakeCache.txt
 	cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@[ "$$(id -u)" = 0 ] || echo "note: workflow.slurm was skipped: it starts a Slurm cluster, which needs root"
 
 $(SAN_DIR)/CMakeCache.txt: | test-deps
 	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

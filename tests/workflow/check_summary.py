@@ -58,20 +58,23 @@ for run in runs:
 
 
 class Index(html.parser.HTMLParser):
-    """The rows of the page's tables as cell texts and links, and the elements left open."""
+    """The rows of the page's table of runs as cell texts and links, and the elements left open."""
     VOID = {"meta", "br", "img", "link", "input", "hr", "col", "wbr"}
 
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.open, self.errors, self.rows, self.style = [], [], [], ""
         self.cell = None
+        self.in_runs = False
 
     def handle_starttag(self, tag, attrs):
         if tag not in self.VOID:
             self.open.append(tag)
-        if tag == "tr" and "tbody" in self.open:
+        if tag == "table":
+            self.in_runs = "runs" in (dict(attrs).get("class") or "").split()
+        if tag == "tr" and "tbody" in self.open and self.in_runs:
             self.rows.append({"cells": [], "links": []})
-        elif tag == "td" and self.rows:
+        elif tag == "td" and self.rows and self.in_runs:
             self.cell = ""
         elif tag == "a" and self.rows and self.cell is not None:
             self.rows[-1]["links"].append(dict(attrs).get("href", ""))

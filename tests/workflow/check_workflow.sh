@@ -1,6 +1,6 @@
 #!/bin/sh
-# The workflow end to end: a generated study run with snakemake --cores 2, its summary against
-# the runs' own logs, a second invocation that has nothing to do, then a broken run added that
+# The workflow end to end: a generated study run with snakemake --cores 2, its summary and its
+# success rates against the runs' own logs, a second invocation that has nothing to do, then a broken run added that
 # fails alone with its message while the workflow ends in failure; the cluster profile's dry
 # run; sample sheets with run names that are not plain words, refused with nothing done; and a
 # study whose inputs and results lie in folders of blanks, quotes and $( ).
@@ -33,6 +33,8 @@ run_workflow() {
 run_workflow || { tail -30 "$scratch/snakemake.log"; fail "the clean study did not finish"; }
 /usr/bin/python3 "$repository/tests/workflow/check_summary.py" "$scratch/results" "$scratch/study/samples.tsv" ||
   fail "summary against the logs"
+/usr/bin/python3 "$repository/tests/workflow/check_success.py" "$scratch/results" "$scratch/study/samples.tsv" ||
+  fail "success rates against the logs"
 
 # Nothing is out of date: a second invocation runs no job and touches no file.
 find "$scratch/results" -type f -newer "$scratch/results/summary.tsv" >"$scratch/before"
@@ -41,18 +43,24 @@ run_workflow || fail "the second invocation failed"
 grep -q "Nothing to be done" "$scratch/snakemake.log" || { cat "$scratch/snakemake.log"; fail "the second invocation did work"; }
 [ -z "$(find "$scratch/results" -type f -newer "$scratch/marker")" ] || fail "the second invocation wrote files"
 
-# A broken run: the others are up to date and stay as they are; it alone fails, with its message.
+# Broken runs (one with a native): the others are up to date and stay as they are; they alone
+# fail, with their messages.
 # shellcheck disable=SC2086
 /usr/bin/python3 "$workflow/make_study.py" "$scratch/study" $shared_option --broken >/dev/null
 touch "$scratch/marker"
 sleep 1
 if run_workflow; then fail "a study with a broken run ended well"; fi
 grep -q "ruvo failed in: broken" "$scratch/snakemake.log" || { tail -20 "$scratch/snakemake.log"; fail "no verdict"; }
-changed=$(find "$scratch/results" -path "$scratch/results/broken" -prune -o -type f -newer "$scratch/marker" -print |
-  grep -v -e '/summary.tsv$' -e '/index.html$')
+changed=$(find "$scratch/results" -path "$scratch/results/broken" -prune -o -path "$scratch/results/native_failing" -prune \
+  -o -type f -newer "$scratch/marker" -print | grep -v -e '/summary.tsv$' -e '/success.tsv$' -e '/index.html$')
 [ -z "$changed" ] || fail "runs that were up to date ran again: $changed"
 /usr/bin/python3 "$repository/tests/workflow/check_summary.py" "$scratch/results" "$scratch/study/samples.tsv" ||
   fail "summary against the logs, with the broken run"
+# The failing run with a native is left out of the success rates, and the page says so; the page
+# as Chromium shows it.
+mkdir -p "$scratch/chromium"
+/usr/bin/python3 "$repository/tests/workflow/check_success.py" "$scratch/results" "$scratch/study/samples.tsv" \
+  --chromium "$scratch/chromium" || fail "success rates against the logs, with the broken runs"
 grep -q "^broken	failed	status 99: (EE) No such file or directory: $scratch/study/missing_ligand.pdb	" \
   "$scratch/results/summary.tsv" || { cat "$scratch/results/summary.tsv"; fail "the broken run's row"; }
 grep -q "failed: status 99" "$scratch/results/index.html" || fail "index.html does not list the failure"

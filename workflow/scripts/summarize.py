@@ -1,13 +1,23 @@
 """The summary of every run of the workflow: summary.tsv, one row per run, and index.html.
 
 Run by snakemake (the `summary` rule); reads what each run left in its folder: the status and
-standard error ruvo gave, the accepted, rejected and cluster logs.
+standard error ruvo gave, the accepted, rejected and cluster logs, and for a run with a known
+complex its native log; from those, success.tsv, the study's success rates.
 """
 import html
+import math
 import os
 
 COLUMNS = ["run", "status", "message", "poses", "accepted", "rejected", "clusters", "best_centre",
-           "best_size", "best_score", "folder", "report", "accepted_log", "rejected_log", "clusters_log"]
+           "best_size", "best_score", "folder", "report", "accepted_log", "rejected_log", "clusters_log",
+           "native", "hits", "first_hit_score_rank", "first_hit_accepted_rank", "first_hit_cluster_rank"]
+
+# The orderings of success.tsv, each with its summary column: every pose by score, the accepted
+# poses by score, the clusters by rank (a cluster counting as a hit when its centre is one).
+ORDERINGS = (("score", "first_hit_score_rank"), ("accepted", "first_hit_accepted_rank"),
+             ("clusters", "first_hit_cluster_rank"))
+TOPS = (1, 5, 10, 100)
+SUCCESS_COLUMNS = ["ordering", "top", "runs_with_hit", "runs_evaluated", "rate"]
 
 
 def pose_lines(path):
@@ -18,11 +28,12 @@ def pose_lines(path):
         return [line for line in f if line.strip() and not line.startswith("#")]
 
 
-def describe(name, results):
+def describe(name, results, native):
     folder = os.path.join(results, name)
     row = dict.fromkeys(COLUMNS, "")
     row["run"] = name
     row["folder"] = name
+    row["native"] = native or "-"
     with open(os.path.join(folder, "status")) as f:
         status = f.read().strip()
     message = ""
@@ -52,7 +63,54 @@ def describe(name, results):
             row["best_centre"], row["best_size"], row["best_score"] = fields[1], fields[2], fields[3]
     if os.path.exists(os.path.join(folder, name + ".html")):
         row["report"] = os.path.join(name, name + ".html")
+    if native:
+        first_hits(row, pose_lines(os.path.join(folder, name + "-native.log")), clusters)
     return row
+
+
+def first_hits(row, native_lines, cluster_lines):
+    """The hits (poses acceptable or better) of the native log and the rank of the first in each
+    ordering; a rank stays empty when no pose of the ordering is a hit."""
+    if native_lines is None:
+        return
+    # Pose, score, DockQ, fnat, fnonnat, iRMSD, LRMSD, clashes, class, verdict, cluster.
+    poses = []
+    hit = {}
+    for line in native_lines:
+        fields = line.split()
+        score = float(fields[1])
+        pose = int(fields[0])
+        hit[pose] = fields[8] != "incorrect"
+        poses.append((math.isnan(score), -score if not math.isnan(score) else 0.0, pose, fields[9] == "accepted"))
+    # Best score first, equal scores by pose number, a NaN score after every number: the
+    # order of ruvo's own ranking.
+    poses.sort()
+    row["hits"] = sum(hit.values())
+
+    def first(ranked):
+        return next((rank for rank, pose in enumerate(ranked, 1) if hit.get(pose)), "")
+
+    row["first_hit_score_rank"] = first(p[2] for p in poses)
+    row["first_hit_accepted_rank"] = first(p[2] for p in poses if p[3])
+    if cluster_lines is not None:
+        # Rank, centre, size, score, ...: the clusters in rank order.
+        row["first_hit_cluster_rank"] = next(
+            (int(line.split()[0]) for line in cluster_lines if hit.get(int(line.split()[1]))), "")
+
+
+def success_rates(rows):
+    """One row per ordering and N: of the runs that finished with a native (for the clusters,
+    those that also clustered), how many have a hit in the first N."""
+    out = []
+    for ordering, column in ORDERINGS:
+        evaluated = [r for r in rows if r["status"] == "ok" and r["native"] != "-"
+                     and (ordering != "clusters" or r["clusters_log"])]
+        for top in TOPS:
+            with_hit = sum(1 for r in evaluated if r[column] != "" and int(r[column]) <= top)
+            rate = "%.3f" % (with_hit / len(evaluated)) if evaluated else ""
+            out.append({"ordering": ordering, "top": top, "runs_with_hit": with_hit,
+                        "runs_evaluated": len(evaluated), "rate": rate})
+    return out
 
 
 def tsv_field(value):
@@ -85,6 +143,14 @@ tr.failed td { background: #fdf3e6; } tr.failed td.status { color: #b26b00; font
 td.files { white-space: nowrap; } td.files a + a { margin-left: 4px; }
 a { color: #005a8c; }
 footer { margin-top: 28px; color: #666; font-size: 13px; }
+figure { margin: 14px 0 0; background: #fff; border: 1px solid #d5dae2; border-radius: 8px; padding: 12px 14px;
+  max-width: 760px; break-inside: avoid; }
+figcaption { font-size: 13.5px; color: #3a4250; margin-top: 6px; }
+svg { display: block; width: 100%; height: auto; }
+svg text { fill: #1c2330; font-size: 12px; }
+svg .axis-title { font-size: 13px; }
+svg .bar.score { fill: #0072b2; } svg .bar.accepted { fill: #e69f00; } svg .bar.clusters { fill: #009e73; }
+.table-card table.success { width: auto; min-width: 520px; }
 @media print {
   @page { margin: 14mm; }
   body { background: #fff; font-size: 10pt; }
@@ -97,7 +163,75 @@ footer { margin-top: 28px; color: #666; font-size: 13px; }
 """
 
 
-def write_index(rows, path):
+ORDERING_NAMES = {"score": "all poses by score", "accepted": "accepted poses by score",
+                  "clusters": "clusters by rank"}
+
+
+def success_figure(success):
+    """Grouped bars: the rate of each ordering at each N, on a 0 to 1 axis."""
+    width, height, left, right, top, bottom = 680, 250, 52, 190, 14, 44
+    plot_w, plot_h = width - left - right, height - top - bottom
+    parts = ['<svg viewBox="0 0 %d %d" role="img" aria-label="success rates by ordering and N" class="success">'
+             % (width, height)]
+    for k in range(5):
+        y = top + plot_h - plot_h * k / 4
+        parts.append('<line x1="%d" y1="%.1f" x2="%d" y2="%.1f" stroke="%s"/>'
+                     % (left, y, left + plot_w, y, "#777" if k == 0 else "#e3e6eb"))
+        parts.append('<text x="%d" y="%.1f" text-anchor="end">%.2f</text>' % (left - 6, y + 4, k / 4))
+    group = plot_w / len(TOPS)
+    bar = group / (len(ORDERINGS) + 1)
+    for g, n in enumerate(TOPS):
+        parts.append('<text x="%.1f" y="%d" text-anchor="middle">top %d</text>'
+                     % (left + group * (g + 0.5), top + plot_h + 18, n))
+        for o, (ordering, _) in enumerate(ORDERINGS):
+            row = next(r for r in success if r["ordering"] == ordering and r["top"] == n)
+            if row["rate"] == "":
+                continue
+            h = plot_h * float(row["rate"])
+            x = left + group * g + bar * (o + 0.5)
+            parts.append('<rect class="bar %s" data-top="%d" data-rate="%s" x="%.1f" y="%.1f" width="%.1f" height="%.1f">'
+                         '<title>%s, top %d: %d of %d runs</title></rect>'
+                         % (ordering, n, row["rate"], x, top + plot_h - h, bar, h, ORDERING_NAMES[ordering], n,
+                            row["runs_with_hit"], row["runs_evaluated"]))
+    parts.append('<text class="axis-title" x="%.1f" y="%d" text-anchor="middle">a hit among the first N</text>'
+                 % (left + plot_w / 2, height - 6))
+    parts.append('<text class="axis-title" x="14" y="%.1f" text-anchor="middle" transform="rotate(-90 14 %.1f)">'
+                 'share of runs</text>' % (top + plot_h / 2, top + plot_h / 2))
+    for o, (ordering, _) in enumerate(ORDERINGS):
+        y = top + 10 + 20 * o
+        parts.append('<rect class="bar %s" x="%d" y="%d" width="12" height="12"/><text x="%d" y="%d">%s</text>'
+                     % (ordering, width - right + 14, y - 10, width - right + 32, y, ORDERING_NAMES[ordering]))
+    parts.append("</svg>")
+    return "".join(parts)
+
+
+def success_section(rows, success):
+    with_native = [r for r in rows if r["native"] != "-"]
+    evaluated = [r for r in with_native if r["status"] == "ok"]
+    unclustered = [r for r in evaluated if not r["clusters_log"]]
+    left_out = "%d failed, %d without a native" % (len(with_native) - len(evaluated), len(rows) - len(with_native))
+    if unclustered:
+        left_out += "; the clusters' rates leave out %d run%s without clusters" % (
+            len(unclustered), "" if len(unclustered) == 1 else "s")
+    out = ['<section id="success"><h2>Success rates</h2>',
+           '<p class="lead">How many runs have a pose acceptable or better against their known complex among '
+           'the first N of each ordering: %d run%s evaluated (finished, with a native); left out: %s.</p>'
+           % (len(evaluated), "" if len(evaluated) == 1 else "s", html.escape(left_out)),
+           '<div class="table-card"><table class="success"><thead><tr><th>Ordering</th><th class="n">Top</th>'
+           '<th class="n">Runs with a hit</th><th class="n">Runs evaluated</th><th class="n">Rate</th>'
+           "</tr></thead><tbody>"]
+    for r in success:
+        out.append('<tr><td>%s</td><td class="n">%d</td><td class="n">%d</td><td class="n">%d</td><td class="n">%s</td>'
+                   "</tr>" % (r["ordering"], r["top"], r["runs_with_hit"], r["runs_evaluated"], r["rate"]))
+    out.append("</tbody></table></div>")
+    out.append("<figure>" + success_figure(success) + "<figcaption>The rate of each ordering for N = "
+               + ", ".join(str(n) for n in TOPS) + " (success.tsv holds the same figures): all poses by their "
+               "docking score, the poses the filter accepted by score, the clusters by rank.</figcaption></figure>")
+    out.append("</section>")
+    return "\n".join(out)
+
+
+def write_index(rows, success, path):
     failed = sum(1 for r in rows if r["status"] != "ok")
 
     def tile(cls, value, name):
@@ -127,6 +261,8 @@ def write_index(rows, path):
                       r["accepted"], r["clusters"], r["best_centre"], r["best_size"], r["best_score"],
                       " ".join(links)))
     out.append("</tbody></table></div></section>")
+    if any(r["native"] != "-" for r in rows):
+        out.append(success_section(rows, success))
     out.append("<footer>Written by the workflow's summary step beside summary.tsv, which holds the same rows."
                "</footer>")
     out.append("</main></body></html>")
@@ -134,14 +270,20 @@ def write_index(rows, path):
         f.write("\n".join(out) + "\n")
 
 
-def main(runs, results, summary, index):
-    rows = [describe(name, results) for name in runs]
-    with open(summary, "w") as f:
-        f.write("\t".join(COLUMNS) + "\n")
+def write_table(path, columns, rows):
+    with open(path, "w") as f:
+        f.write("\t".join(columns) + "\n")
         for r in rows:
-            f.write("\t".join(tsv_field(r[c]) for c in COLUMNS) + "\n")
-    write_index(rows, index)
+            f.write("\t".join(tsv_field(r[c]) for c in columns) + "\n")
+
+
+def main(runs, results, summary, success_path, index):
+    rows = [describe(name, results, runs[name].get("native", "")) for name in runs]
+    success = success_rates(rows)
+    write_table(summary, COLUMNS, rows)
+    write_table(success_path, SUCCESS_COLUMNS, success)
+    write_index(rows, success, index)
 
 
 main(snakemake.params.runs, snakemake.params.results, snakemake.output.summary,  # noqa: F821
-     snakemake.output.index)  # noqa: F821
+     snakemake.output.success, snakemake.output.index)  # noqa: F821
