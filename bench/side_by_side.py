@@ -196,7 +196,8 @@ def main():
     # name alone: both of its planes go through every phosphorus, which costs it the same.)
     tmpfs_base = os.path.join(os.path.abspath(a.tmpfs), "ruvo-side-by-side-%d" % os.getpid()) if a.tmpfs else None
     tmpfs_out = os.path.join(tmpfs_base, "out") if tmpfs_base else None
-    cat_membrane = median_seconds("cat %s" % membrane, data, a.runs, "true", shell=False, key=("-i", "cat"))
+    # Through the shell, as Ruvo's runs are, with the shell's start taken off the same way.
+    cat_membrane = median_seconds("cat %s" % membrane, data, a.runs, "true", key=("-i", "cat"))
     i_args = "-i %s -m level.pdb -1 '/MEMB/1+([0-9])/P' -2 '/MEMB/2+([0-9])/P'" % membrane
     for name, out in (("-i", work), ("-i on tmpfs", tmpfs_out)):
         if out is None:
@@ -227,8 +228,7 @@ def main():
     read_args = "-x out/r.xyz -z read-one-pose.zd -t %s -l one-atom.pdb -f '/NONE/*/*'" % large_pdb
     for key, binary, extra in versions:
         row[key] = median_seconds("%s %s%s" % (binary, read_args, extra), data, a.runs, prepare, key=(row["job"], key))
-    row["floor"] = median_seconds("cat %s %s" % (large_pdb, one_atom), data, a.runs, "true", shell=False,
-                                  key=(row["job"], "cat"))
+    row["floor"] = median_seconds("cat %s %s" % (large_pdb, one_atom), data, a.runs, "true", key=(row["job"], "cat"))
     rows.append(row)
 
     # Reading alone: read_pdb of bench_pdb_io (when a bench build is given) against cat.
