@@ -4,7 +4,7 @@
 their range, and the machine's load average as each job started and as the script ended.
 
 Usage: side_by_side.py RUVO SCRATCH [--before OLD_RUVO] [--bench-build DIR] [--shared DIR]
-                       [--runs N] [--peer-runs N]
+                       [--runs N] [--peer-runs N] [--tmpfs DIR]
 
 SCRATCH needs about 7 GB free. Every run starts after a sync, with its outputs removed; the
 floor of a run is ../shared/bench/wfloor on the files that run wrote (one open, write and close
@@ -123,6 +123,8 @@ def main():
     ap.add_argument("--bench-build", help="a build tree made with -DRUVO_BUILD_BENCH=ON, for the read_pdb row")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--peer-runs", type=int, default=3)
+    ap.add_argument("--tmpfs", default="/dev/shm" if os.path.isdir("/dev/shm") else None,
+                    help="a tmpfs folder for the -i run on tmpfs (default /dev/shm; '' for none)")
     a = ap.parse_args()
     ruvo = os.path.abspath(a.ruvo)
     before = os.path.abspath(a.before) if a.before else None
@@ -187,18 +189,46 @@ def main():
             PY, os.path.join(shared, "peer_gemmi_p.py")), data, a.peer_runs, prepare, key=("-p", "gemmi"))
     rows.append(row)
 
-    # -i on the bilayer of make_inputs.py, one plane per leaflet; it writes testpread where it
-    # runs: in out/, beside the -m file. (The gemmi peer picks atoms by name alone: both of its
-    # planes go through every phosphorus, which costs it the same.)
-    row = {"job": "-i", "load": load_average()}
+    # -i and reading, on disk (the scratch folder) and on tmpfs (--tmpfs). -i runs on the bilayer
+    # of make_inputs.py, one plane per leaflet; it writes testpread where it runs: in out/, beside
+    # the -m file. Its floor reads the input once (`cat`, a process of its own as Ruvo's run is)
+    # and writes the two files Ruvo wrote, each from one buffer. (The gemmi peer picks atoms by
+    # name alone: both of its planes go through every phosphorus, which costs it the same.)
+    tmpfs_base = os.path.join(os.path.abspath(a.tmpfs), "ruvo-side-by-side-%d" % os.getpid()) if a.tmpfs else None
+    tmpfs_out = os.path.join(tmpfs_base, "out") if tmpfs_base else None
+    # Through the shell, as Ruvo's runs are, with the shell's start taken off the same way.
+    cat_membrane = median_seconds("cat %s" % membrane, data, a.runs, "true", key=("-i", "cat"))
     i_args = "-i %s -m level.pdb -1 '/MEMB/1+([0-9])/P' -2 '/MEMB/2+([0-9])/P'" % membrane
+    for name, out in (("-i", work), ("-i on tmpfs", tmpfs_out)):
+        if out is None:
+            continue
+        row = {"job": name, "load": load_average()}
+        prepare_out = "rm -rf %s && mkdir -p %s && sync" % (out, out)
+        for key, binary, extra in versions:
+            row[key] = median_seconds("cd %s && %s %s%s" % (out, binary, i_args, extra), data, a.runs, prepare_out,
+                                      key=(name, key))
+        row["floor"] = floor_seconds(wfloor, out, scratch if out == work else tmpfs_base) + cat_membrane
+        if has_module("gemmi") and out == work:
+            row["gemmi"] = median_seconds("cd out && %s %s %s -m level.pdb -1 MEMB:P -2 MEMB:P" % (
+                PY, os.path.join(shared, "peer_gemmi_i.py"), membrane), data, a.peer_runs, prepare, key=(name, "gemmi"))
+        rows.append(row)
+        if out != work:
+            shutil.rmtree(tmpfs_base, ignore_errors=True)
+
+    # Reading 200,000 atoms as a whole run: an export of one pose that selects no atom, of
+    # large.pdb and a one-atom ligand, against `cat` of the same two files.
+    one_atom = os.path.join(data, "one-atom.pdb")
+    with open(one_atom, "w") as f:
+        f.write("ATOM      1  CA  ALA A   1       0.000   0.000   0.000  1.00  0.00           C\nEND\n")
+    with open(os.path.join(data, "read-one-pose.zd"), "w") as f:
+        f.write("128\t1.2\n0.0\t0.0\t0.0\nlarge.pdb\t0.0\t0.0\t0.0\none-atom.pdb\t0.0\t0.0\t0.0\n"
+                "0.1\t0.2\t0.3\t1\t2\t3\t10.0\n")
+    large_pdb = os.path.join(inputs, "large.pdb")
+    row = {"job": "read 200,000 atoms (`-x` selecting nothing, against `cat`)", "load": load_average()}
+    read_args = "-x out/r.xyz -z read-one-pose.zd -t %s -l one-atom.pdb -f '/NONE/*/*'" % large_pdb
     for key, binary, extra in versions:
-        row[key] = median_seconds("cd out && %s %s%s" % (binary, i_args, extra), data, a.runs, prepare,
-                                  key=("-i", key))
-    row["floor"] = floor_seconds(wfloor, work, scratch)
-    if has_module("gemmi"):
-        row["gemmi"] = median_seconds("cd out && %s %s %s -m level.pdb -1 MEMB:P -2 MEMB:P" % (
-            PY, os.path.join(shared, "peer_gemmi_i.py"), membrane), data, a.peer_runs, prepare, key=("-i", "gemmi"))
+        row[key] = median_seconds("%s %s%s" % (binary, read_args, extra), data, a.runs, prepare, key=(row["job"], key))
+    row["floor"] = median_seconds("cat %s %s" % (large_pdb, one_atom), data, a.runs, "true", key=(row["job"], "cat"))
     rows.append(row)
 
     # Reading alone: read_pdb of bench_pdb_io (when a bench build is given) against cat.

@@ -9,6 +9,7 @@
 
 #include "base/fatal.hpp"
 #include "base/interrupt.hpp"
+#include "base/kept_until_exit.hpp"
 #include "base/ordered_work.hpp"
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
@@ -111,9 +112,12 @@ void export_pose_coordinates(const RunOptions& options) {
   check_ring_options(options, run);
   refuse_input_as_output(options.export_file, {options.input_file, ligand_path(options, run), receptor_path(options, run)});
   OutputFile file(options.export_file);
-  Molecule ligand, receptor;
-  read_pdb(ligand_path(options, run), ligand);
-  read_pdb(receptor_path(options, run), receptor);
+  // Read on every thread (a large structure's reading was most of an export of few poses), and
+  // kept until the process ends.
+  Molecule& ligand = kept_until_exit<Molecule, 1>();
+  Molecule& receptor = kept_until_exit<Molecule, 2>();
+  read_pdb(ligand_path(options, run), ligand, options.thread_count);
+  read_pdb(receptor_path(options, run), receptor, options.thread_count);
   const char* pattern = options.export_selection_given ? options.export_selection : export_default_selection;
   Selection ligand_selection, receptor_selection;
   select_atoms(pattern, ligand_selection, ligand);

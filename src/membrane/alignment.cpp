@@ -14,6 +14,7 @@
 
 #include "base/fatal.hpp"
 #include "base/interrupt.hpp"
+#include "base/kept_until_exit.hpp"
 #include "base/ordered_work.hpp"
 #include "base/file.hpp"
 #include "structure/molecule.hpp"
@@ -313,7 +314,7 @@ void run_membrane_alignment(const RunOptions& options) {
   // The -m file may be the input itself (read whole before the turned structure is renamed
   // into place); testpread may not.
   refuse_input_as_output(structure_as_read_file, {options.align_input});
-  Molecule molecule;
+  Molecule& molecule = kept_until_exit<Molecule>();
   read_pdb(options.align_input, molecule, options.thread_count);
   stop_if_interrupted();
   run_membrane_alignment_steps(options, molecule);

@@ -42,7 +42,7 @@ char* put_standard_record(char* out, const char serial[6], const Atom& atom, con
   const int element_length = short_length(atom.element, 2), charge_length = short_length(atom.charge, 2);
   if (name_length > 4 || residue_length > 4 || segment_length > 4 || element_length > 2 || charge_length > 2)
     return nullptr;
-  if (std::strlen(serial) != 5 || residue_number < -999 || residue_number > 9999) return nullptr;
+  if (short_length(serial, 5) != 5 || residue_number < -999 || residue_number > 9999) return nullptr;
   if (!put_coordinate_columns(out + 30, x) || !put_coordinate_columns(out + 38, y) ||
       !put_coordinate_columns(out + 46, z) || !put_hundredths_columns(out + 54, atom.occupancy) ||
       !put_hundredths_columns(out + 60, atom.temperature_factor))

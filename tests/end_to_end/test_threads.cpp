@@ -159,6 +159,11 @@ int count_lines(const std::string& text) {
 TEST(Threads, EveryModeWritesTheSameFilesWithOneTwoAndSevenThreads) {
   const Inputs in = make_inputs();
   const std::vector<std::string> both = {"-t", in.receptor, "-l", in.ligand};
+  // Structures large enough to be read in parts (12,000 atoms, 970 KB), a few atoms exported.
+  std::mt19937 big_random(31);
+  const std::string big_receptor = (in.folder / "big-rec.pdb").string(), big_ligand = (in.folder / "big-lig.pdb").string();
+  write(big_receptor, structure(big_random, 3000, 9990, -990, 0));
+  write(big_ligand, structure(big_random, 3000, 0, 0, 0));
   auto z = [&](std::vector<std::string> more) {
     std::vector<std::string> args = {"-z", in.docking};
     args.insert(args.end(), both.begin(), both.end());
@@ -176,6 +181,8 @@ TEST(Threads, EveryModeWritesTheSameFilesWithOneTwoAndSevenThreads) {
       {"--top", z({"--top=25", "-s", "top"}), 27},
       {"--complex", z({"--complex", "-s", "cx"}), 102},
       {"-x", {"-x", "out.xyz", "-z", in.docking, "-t", in.receptor, "-l", in.ligand}, 1},
+      {"-x of structures read in parts",
+       {"-x", "out.xyz", "-z", in.docking, "-t", big_receptor, "-l", big_ligand, "-f", "/*/2?/CA"}, 1},
       {"-p", {"-p", in.list, "-t", in.receptor, "-d", in.distances}, 2},
   };
   for (const auto& c : cases) {
