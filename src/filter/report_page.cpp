@@ -229,8 +229,8 @@ code { font: 13px/1.35 ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monosp
 .tile { background: #fff; border: 1px solid #d5dae2; border-radius: 8px; padding: 8px 14px; }
 .tile b { display: block; font-size: 27px; font-variant-numeric: tabular-nums; }
 .tile.accepted b { color: #0072b2; } .tile.rejected b { color: #b26b00; }
-.grid { display: grid; grid-template-columns: repeat(auto-fit, minmax(520px, 1fr)); gap: 16px; margin-top: 14px; }
-.grid.small { grid-template-columns: repeat(auto-fit, minmax(360px, 1fr)); }
+.grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(520px, 1fr)); gap: 16px; margin-top: 14px; }
+.grid.small { grid-template-columns: repeat(auto-fill, minmax(360px, 1fr)); }
 figure.wide { grid-column: 1 / -1; }
 figure { margin: 0; background: #fff; border: 1px solid #d5dae2; border-radius: 8px; padding: 12px 14px;
   break-inside: avoid; page-break-inside: avoid; }
