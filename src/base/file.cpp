@@ -173,8 +173,12 @@ bool WholeFile::open_unnamed(const std::string& folder) {
 }
 
 void WholeFile::link_unnamed() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_.get()));
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  // Straight from the descriptor where the system allows it (it spares the walk through
+  // /proc), else through /proc.
+  const int fd = fileno(file_.get());
+  if (linkat(fd, "", AT_FDCWD, target_.c_str(), AT_EMPTY_PATH) == 0) return;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (errno != EEXIST && linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
   if (errno != EEXIST) fail_on(path_, errno);
   // Something took the name since the file was opened: it is replaced, as a rename replaces
   // it, from a hidden name of the file's own.
