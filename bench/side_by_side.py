@@ -4,7 +4,7 @@
 their range, and the machine's load average as each job started and as the script ended.
 
 Usage: side_by_side.py RUVO SCRATCH [--before OLD_RUVO] [--bench-build DIR] [--shared DIR]
-                       [--runs N] [--peer-runs N] [--tmpfs DIR]
+                        [--runs N] [--peer-runs N] [--tmpfs DIR] [--only TEXT]...
 
 SCRATCH needs about 7 GB free. Every run starts after a sync, with its outputs removed; the
 floor of a run is ../shared/bench/wfloor on the files that run wrote (one open, write and close
@@ -93,6 +93,8 @@ def print_table(rows, before):
     print("| job | load at its start | Ruvo | Ruvo `--threads 1` | %sfloor | Ruvo / floor | peers (median, peer / Ruvo) |" % b)
     print("| --- | --- | --- | --- | %s--- | --- | --- |" % ("--- | " if before else ""))
     for r in rows:
+        if "ruvo" not in r and "cat" not in r:
+            continue
         if "cat" in r:
             for key, label in (("read_pdb", " (`BM_read_pdb`)"), ("read_pdb_threads", " on every core (`BM_read_pdb_threads`)"),
                                ("read_pdb_reference", " by fgets and sscanf (`BM_read_pdb_reference`)")):
@@ -111,6 +113,15 @@ def print_table(rows, before):
             timed(r["before"], (job, "before")) + " | " if before else "",
             "%.3f s" % r["floor"] if "floor" in r else "–",
             "%.2f" % (r["ruvo"] / r["floor"]) if "floor" in r else "–", peers or "–"))
+    threads = [r for r in rows if "threads4" in r]
+    if threads:
+        print()
+        print("| job | load at its start | `--threads 4` | `--threads 8` | 4 / 8 |")
+        print("| --- | --- | --- | --- | --- |")
+        for r in threads:
+            print("| %s | %s | %s | %s | %.2f |" % (r["job"], r["load"], timed(r["threads4"], (r["job"], "threads4")),
+                                                 timed(r["threads8"], (r["job"], "threads8")),
+                                                 r["threads4"] / r["threads8"]))
 
 
 def main():
@@ -125,7 +136,9 @@ def main():
     ap.add_argument("--peer-runs", type=int, default=3)
     ap.add_argument("--tmpfs", default="/dev/shm" if os.path.isdir("/dev/shm") else None,
                     help="a tmpfs folder for the -i run on tmpfs (default /dev/shm; '' for none)")
+    ap.add_argument("--only", action="append", help="only the jobs whose name holds this text (repeatable)")
     a = ap.parse_args()
+    wanted = lambda job: not a.only or any(text in job for text in a.only)
     ruvo = os.path.abspath(a.ruvo)
     before = os.path.abspath(a.before) if a.before else None
     shared = os.path.abspath(a.shared)
@@ -156,6 +169,8 @@ def main():
     ]
     rows = []
     for name, args, peers, peer_args in jobs:
+        if not wanted(name):
+            continue
         row = {"job": name, "load": load_average()}
         for key, binary, extra in versions:
             row[key] = median_seconds("%s -z %s%s" % (binary, args, extra), data, a.runs, prepare, key=(name, key))
@@ -169,6 +184,46 @@ def main():
                                            a.peer_runs, prepare, key=(name, peer))
         rows.append(row)
 
+    # -z with many poses of a small ligand: the 500-atom ligand of gen.py at 54,000, 540,000 and
+    # 5.4 M poses (about one in 160 accepted: 331, 3,349 and 33,602 pose files of 48 KB, with logs
+    # of 3.4, 34 and 343 MB), and the heavy run, each also at 4 and 8 threads. No peer: a
+    # Python script takes minutes over 5.4 M poses.
+    lig500 = os.path.join(data, "lig500.pdb")
+    if not os.path.exists(lig500):
+        subprocess.run([PY, os.path.join(shared, "gen.py"), "pdb", "--atoms", "500", "--seed", "3",
+                        "--center=-30,12,3.5", "--first-chain", "L", "--out", lig500], check=True)
+    many_poses = [("-z, 500-atom ligand, 54,000 poses", 54000), ("-z, 500-atom ligand, 540,000 poses", 540000),
+                  ("-z, 500-atom ligand, 5.4 M poses", 5400000)]
+    for name, poses in many_poses:
+        if not wanted(name):
+            continue
+        docking = os.path.join(data, "rec5k-lig500-%d.zd" % poses)
+        if not os.path.exists(docking):
+            subprocess.run([PY, os.path.join(shared, "gen.py"), "zdock", "--poses", str(poses), "--seed",
+                            str(poses + 1), "--receptor", os.path.join(data, "rec5k.pdb"), "--ligand", lig500,
+                            "--out", docking], check=True)
+    threads_rows = [(name, "rec5k-lig500-%d.zd -t rec5k.pdb -l lig500.pdb -s out/z" % poses)
+                    for name, poses in many_poses]
+    threads_rows.append(("-z heavy, at 4 and 8 threads", jobs[1][1]))
+    for name, args in threads_rows:
+        if not wanted(name):
+            continue
+        row = {"job": name, "load": load_average()}
+        more = [("threads4", ruvo, " --threads 4"), ("threads8", ruvo, " --threads 8")]
+        for key, binary, extra in (more if "heavy" in name else versions + more):
+            row[key] = median_seconds("%s -z %s%s" % (binary, args, extra), data, a.runs, prepare, key=(name, key))
+        files = [f for f in os.listdir(work)]
+        row["files"] = sum(f.endswith(".pdb") for f in files)
+        row["bytes"] = sum(os.path.getsize(os.path.join(work, f)) for f in files)
+        if "heavy" not in name:
+            row["floor"] = floor_seconds(wfloor, work, scratch)
+        rows.append(row)
+
+    # --only picks among the -z jobs; the jobs after them run together, when any of them is named.
+    if not any(wanted(job) for job in ("-x", "-p", "-i", "read 200,000 atoms")):
+        shutil.rmtree(work, ignore_errors=True)
+        print_table(rows, before)
+        return 0
     row = {"job": "-x", "load": load_average()}
     x_args = "-x out/e.xyz -z rec5k-lig5k-54000.zd -t rec5k.pdb -l lig5k.pdb"
     for key, binary, extra in versions:

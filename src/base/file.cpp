@@ -126,6 +126,7 @@ WholeFile::WholeFile(const char* path) : path_(path) {
   const size_t slash = target_.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  if (status.st_mode == 0 && open_unnamed(folder)) return;
   std::string pattern = folder + "." + name + ".XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) fail_on(path_, errno);
@@ -151,9 +152,70 @@ WholeFile::~WholeFile() {
   std::remove(temporary_.c_str());
 }
 
-void WholeFile::close() { close_checked(file_, path_); }
+// The unnamed file is named through its descriptor's entry under /proc, which needs no
+// privilege; without /proc mounted every file is made under a temporary name instead.
+bool WholeFile::open_unnamed(const std::string& folder) {
+  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+  if (!linkable) return false;
+  // Any failure (a file system without unnamed files, a missing folder) goes on to the
+  // temporary name, whose failure is the one reported.
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, new_file_mode);
+  if (fd < 0) return false;
+  std::FILE* f = fchmod(fd, new_file_mode) == 0 ? fdopen(fd, "w") : nullptr;
+  if (f == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  file_.reset(f);
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  unnamed_ = true;
+  return true;
+}
+
+void WholeFile::link_unnamed() {
+  // Straight from the descriptor where the system allows it (it spares the walk through
+  // /proc), else through /proc.
+  const int fd = fileno(file_.get());
+  if (linkat(fd, "", AT_FDCWD, target_.c_str(), AT_EMPTY_PATH) == 0) return;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (errno != EEXIST && linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  if (errno != EEXIST) fail_on(path_, errno);
+  // Something took the name since the file was opened: it is replaced, as a rename replaces
+  // it, from a hidden name of the file's own.
+  const size_t slash = target_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  for (int attempt = 0;; ++attempt) {
+    const std::string hidden =
+        format_message("%s.%s.%ld.%d", folder.c_str(), name.c_str(), static_cast<long>(getpid()), attempt);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (std::rename(hidden.c_str(), target_.c_str()) == 0) return;
+      const int error = errno;
+      ::unlink(hidden.c_str());
+      fail_on(path_, error);
+    }
+    if (errno != EEXIST || attempt == 100) fail_on(path_, errno);
+  }
+}
+
+// An unnamed file stays open until it is named: closing it would free it.
+void WholeFile::close() {
+  if (!unnamed_) {
+    close_checked(file_, path_);
+    return;
+  }
+  errno = 0;
+  if (std::fflush(file_.get()) != 0 || std::ferror(file_.get())) fail_on(path_, stream_error(errno));
+}
 
 void WholeFile::commit() {
+  if (unnamed_) {
+    close();
+    link_unnamed();
+    unnamed_ = false;
+    close_checked(file_, path_);
+    return;
+  }
   if (file_ != nullptr) close();
   if (temporary_.empty()) return;  // written in place
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail_on(path_, errno);

@@ -57,7 +57,10 @@ class OutputFile {
 // written through it: the temporary goes beside the file the links end at and is renamed onto
 // it, so the link stays (a dangling link gets its file). A name that stands for no regular file
 // (/dev/null, a named pipe) is written into as it is. The stream is unbuffered: what is written
-// to it comes in large pieces, each passed to the system at once.
+// to it comes in large pieces, each passed to the system at once. Where the system can, a file
+// under a name that does not exist yet is made with no name at all in that folder and linked
+// under its name once complete: nothing of it is left if the run stops, and threads that make
+// such files at once never wait for the folder's lock.
 class WholeFile {
  public:
   explicit WholeFile(const char* path);
@@ -72,8 +75,12 @@ class WholeFile {
   void commit();
 
  private:
+  bool open_unnamed(const std::string& folder);
+  void link_unnamed();
+
   std::string path_, target_, temporary_;
   File file_;
+  bool unnamed_ = false;  // made with no name, linked under it by commit()
 };
 
 // The name a path leads to once its symbolic links are followed (the path itself when it is no

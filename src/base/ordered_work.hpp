@@ -86,6 +86,11 @@ class OrderedWork {
       s.failure.reset();
       s.out_of_memory = false;
       ++started_;
+      // A worker that is awake takes the task when it is done with its own, and each worker
+      // that takes a task wakes a sleeping one for those left: the caller wakes one only when
+      // all sleep or a block of tasks waits, so that a burst costs its thread one wake-up, not
+      // one a task. take() wakes one before it waits for a task not yet begun.
+      if (sleeping_ < static_cast<int>(threads_.size()) && started_ - claimed_ < hand_over_block) return;
     }
     task_ready_.notify_one();
   }
@@ -96,6 +101,7 @@ class OrderedWork {
     Slot& s = slot(taken_);
     if (!threads_.empty()) {
       std::unique_lock<std::mutex> lock(mutex_);
+      if (!s.done && sleeping_ > 0 && claimed_ < started_) task_ready_.notify_one();
       task_done_.wait(lock, [&s] { return s.done; });
       if (s.failure) throw FatalError(*s.failure);
       if (s.out_of_memory) throw std::bad_alloc();
@@ -172,9 +178,14 @@ class OrderedWork {
   void work(int worker) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      task_ready_.wait(lock, [this] { return claimed_ < started_ || closing_; });
+      if (claimed_ == started_ && !closing_) {
+        ++sleeping_;
+        task_ready_.wait(lock, [this] { return claimed_ < started_ || closing_; });
+        --sleeping_;
+      }
       if (claimed_ == started_) return;
       Slot& s = slot(claimed_++);
+      if (claimed_ < started_ && sleeping_ > 0) task_ready_.notify_one();
       if (failed_) {
         s.done = true;
         task_done_.notify_all();
@@ -206,6 +217,8 @@ class OrderedWork {
   long capacity_ = 1;
   // started_ and taken_ are the caller's; workers read started_ under the lock.
   long started_ = 0, taken_ = 0, claimed_ = 0;
+  int sleeping_ = 0;  // workers waiting for a task
+  static constexpr long hand_over_block = 4;
   bool failed_ = false, closing_ = false;
   std::mutex mutex_;
   std::condition_variable task_ready_, task_done_;

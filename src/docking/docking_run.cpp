@@ -1,6 +1,8 @@
 // read_docking_output: the docking output file, in any of its header layouts, into a DockingRun.
 #include "docking/docking_run.hpp"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -250,7 +252,20 @@ class RecordScanner {
   bool at_end_ = false;
 };
 
+// Room for as many records as the rest of a regular file could hold (seven one-character
+// fields and their blanks each): the columns never move as they grow, and the room no record
+// takes is never touched, so it costs no memory.
+void reserve_records(std::FILE* f, DockingRun& r) {
+  struct stat status;
+  const long at = std::ftell(f);
+  if (fstat(fileno(f), &status) != 0 || !S_ISREG(status.st_mode) || at < 0 || status.st_size <= at) return;
+  const size_t most = r.scores.size() + static_cast<size_t>((status.st_size - at) / 13 + 1);
+  for (std::vector<float>* column : {&r.angle1, &r.angle2, &r.angle3, &r.scores}) column->reserve(most);
+  for (std::vector<int>* column : {&r.shift_x, &r.shift_y, &r.shift_z}) column->reserve(most);
+}
+
 void read_pose_records(std::FILE* f, const char* path, DockingRun& r, bool by_fscanf) {
+  reserve_records(f, r);
   if (by_fscanf || !numbers_use_a_point()) {
     read_pose_records_by_fscanf(f, path, r);
     return;

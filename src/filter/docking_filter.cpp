@@ -117,8 +117,9 @@ class AcceptedPoses {
   }
 
   // The line of a pose decided, into its log; an accepted pose's file follows it.
-  void decided(int pose, bool accept, const LogLine& line) {
-    logs_->of(accept).add(pose, line.data(), line.size());
+  void decided(int pose, bool accept, const LogLine& line) { decided(pose, accept, line.data(), line.size()); }
+  void decided(int pose, bool accept, const char* line, size_t length) {
+    logs_->of(accept).add(pose, line, length);
     if (accept) {
       ++result_.accepted_count;
       if (deferred_)
@@ -368,16 +369,19 @@ class AcceptedPoses {
   OrderedWork<PoseFileTask> work_;
 };
 
-// The measures of a run of poses, worked out ahead of the thread that logs and decides them.
+// The measures of a run of poses and their log lines, worked out ahead of the thread that
+// decides and logs them.
 constexpr int geometry_block_poses = 1024;
 struct PoseGeometryBlock {
   int first = 0, count = 0;
   float z_tor[geometry_block_poses];
   double z_off[geometry_block_poses];
+  LogLine lines;                          // the block's lines, one after another
+  size_t line_end[geometry_block_poses];  // where each pose's line ends in them
 };
 
 // A few workers keep the deciding thread fed: each pose's sines, cosines and arc cosine cost
-// about as much as its log line.
+// about as much as its log line, and the line as much again as deciding and logging it.
 constexpr int geometry_workers = 3;
 
 void run_geometric_criterion(const RunOptions& options, const DockingRun& run, AcceptedPoses& poses,
@@ -385,14 +389,17 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
   logs.accepted().add(-1, accepted_geometry_header);
   logs.rejected().add(-1, rejected_geometry_header);
   const std::string name_column = format_message("%-16s    ", options.output_basename);
-  LogLine line;
   const int blocks = (run.pose_count + geometry_block_poses - 1) / geometry_block_poses;
   const int workers = options.thread_count > 1 ? std::min({options.thread_count - 1, geometry_workers, blocks}) : 0;
   // Blocks take the same time each: two per worker keep a worker's next block waiting.
-  OrderedWork<PoseGeometryBlock> geometry(workers, 2 * workers, [&run](PoseGeometryBlock& block, int) {
+  OrderedWork<PoseGeometryBlock> geometry(workers, 2 * workers, [&run, &name_column](PoseGeometryBlock& block, int) {
+    block.lines.clear();
     for (int k = 0; k < block.count; ++k) {
-      block.z_tor[k] = pose_z_tilt(run, block.first + k);
-      block.z_off[k] = pose_z_off(run, block.first + k);
+      const int i = block.first + k;
+      block.z_tor[k] = pose_z_tilt(run, i);
+      block.z_off[k] = pose_z_off(run, i);
+      put_geometry_pose_line(block.lines, name_column, i + 1, run.scores[i], block.z_tor[k], block.z_off[k]);
+      block.line_end[k] = block.lines.size();
     }
   });
   auto fill = [&run](PoseGeometryBlock& block, long index) {
@@ -411,9 +418,8 @@ void run_geometric_criterion(const RunOptions& options, const DockingRun& run, A
       const bool accept =
           measures.z_tor < options.max_angle && measures.z_off < options.max_offset && measures.failed == 0;
       measures.verdict = accept ? pose_accepted : pose_rejected;
-      line.clear();
-      put_geometry_pose_line(line, name_column, i + 1, run.scores[i], measures.z_tor, measures.z_off);
-      poses.decided(i, accept, line);
+      const size_t start = k == 0 ? 0 : block.line_end[k - 1];
+      poses.decided(i, accept, block.lines.data() + start, block.line_end[k] - start);
     }
   });
 }

@@ -63,6 +63,36 @@ TEST(OrderedWork, TasksComeBackInStartOrderWhateverTheirTiming) {
   }
 }
 
+// The caller wakes a worker only when every worker sleeps; the workers wake each other for the
+// rest. A burst of tasks must still reach every worker: each task here waits (up to 10 s) until
+// all of the burst run at once, which they cannot if the burst stays with the worker woken.
+TEST(OrderedWork, ABurstOfTasksReachesEveryWorker) {
+  for (int round = 0; round < 3; ++round) {
+    for (int workers : {2, 4, 7}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers, round " << round);
+      std::atomic<int> running{0}, met{0};
+      OrderedWork<Numbered> work(workers, 2 * workers, [&](Numbered& task, int) {
+        ++running;
+        for (int wait = 0; running.load() < workers && wait < 10000; ++wait)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (running.load() >= workers) ++met;
+        task.square = task.index * task.index;
+      });
+      // All asleep before the burst, as between the sparse accepted poses of a run.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      for (int k = 0; k < workers; ++k) {
+        work.next().index = k;
+        work.start();
+        // The rest come while the first worker is busy and every other sleeps.
+        for (int wait = 0; k == 0 && running.load() == 0 && wait < 10000; ++wait)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      for (int k = 0; k < workers; ++k) EXPECT_EQ(work.take().square, long(k) * k);
+      EXPECT_EQ(met.load(), workers);
+    }
+  }
+}
+
 TEST(OrderedWork, TheFirstFailureInTaskOrderIsRethrownEvenWhenALaterOneFailsFirst) {
   for (int workers : {0, 2, 5}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
