@@ -65,12 +65,17 @@ SelectedRun selected_run(const RunOptions& options) {
   if (options.export_given) return {"-x", use_export};
   switch (options.mode) {
     case mode_docking_filter: {
-      const unsigned clustering = options.cluster_given ? unsigned{use_clustering} : 0u;
-      if (options.distance_given) return {"-z -d", use_restraints | clustering};
-      return {"-z", use_geometry | clustering};
+      // Options that refine another (--cluster-rank, --air-min, --native-chains) mean nothing
+      // without it.
+      const unsigned more = (options.cluster_given ? unsigned{use_clustering} : 0u) |
+                            (options.air_given ? unsigned{use_air} : 0u) |
+                            (options.native_given ? unsigned{use_native} : 0u);
+      if (options.distance_given) return {"-z -d", use_restraints | more};
+      return {"-z", use_geometry | more};
     }
     case mode_structure_list:
-      return {"-p", use_list};
+      return {"-p", use_list | (options.air_given ? unsigned{use_air} : 0u) |
+                        (options.native_given ? unsigned{use_native} : 0u)};
     case mode_membrane_alignment:
       return {"-i", use_alignment};
     default:

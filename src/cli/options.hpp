@@ -20,7 +20,9 @@ enum RunUse : unsigned {
   use_list = 1u << 3,         // -p
   use_alignment = 1u << 4,    // -i
   use_clustering = 1u << 5,   // -z with --cluster, by either criterion
-  use_every_run = (1u << 6) - 1
+  use_air = 1u << 6,          // -z or -p with --air
+  use_native = 1u << 7,       // -z or -p with --native
+  use_every_run = (1u << 8) - 1
 };
 
 // Where --help lists an option.
