@@ -55,8 +55,9 @@ class NativeCriterion : public PoseCriterion {
     const long count = run.pose_count;
     result.native_dockq.assign(static_cast<size_t>(count), 0.0f);
     result.native_class.assign(static_cast<size_t>(count), native_incorrect);
-    // The rank of each accepted pose's cluster, from 1; 0 for none.
-    std::vector<int> rank(static_cast<size_t>(count), 0);
+    // The rank of each accepted pose's cluster, from 1; 0 for none. Only a clustered run needs
+    // it: without it the comparison keeps 5 bytes per pose.
+    std::vector<int> rank(result.clusters.empty() ? 0 : static_cast<size_t>(count), 0);
     for (size_t c = 0; c < result.clusters.size(); ++c)
       for (int member : result.clusters[c].members) rank[static_cast<size_t>(member)] = static_cast<int>(c) + 1;
     OutputFile log(log_path_.c_str());
@@ -76,7 +77,7 @@ class NativeCriterion : public PoseCriterion {
           const NativeMeasures m = comparison_->measure(pose_motion(run, pose), scratch);
           result.native_dockq[static_cast<size_t>(pose)] = static_cast<float>(m.dockq);
           result.native_class[static_cast<size_t>(pose)] = native_class(m.dockq);
-          const int cluster = rank[static_cast<size_t>(pose)];
+          const int cluster = rank.empty() ? 0 : rank[static_cast<size_t>(pose)];
           const std::string cluster_text = cluster > 0 ? std::to_string(cluster) : "-";
           const int length = std::snprintf(line, sizeof line, native_log_line, pose + 1, double(run.scores[pose]),
                                            m.dockq, m.fnat, m.fnonnat, m.irmsd, m.lrmsd, m.clashes, m.quality,
