@@ -4,12 +4,14 @@
 their range, and the machine's load average as each job started and as the script ended.
 
 Usage: side_by_side.py RUVO SCRATCH [--before OLD_RUVO] [--bench-build DIR] [--shared DIR]
-                        [--runs N] [--peer-runs N] [--tmpfs DIR] [--only TEXT]...
+                        [--shared-data DIR] [--runs N] [--peer-runs N] [--tmpfs DIR] [--only TEXT]...
 
 SCRATCH needs about 7 GB free. Every run starts after a sync, with its outputs removed; the
 floor of a run is ../shared/bench/wfloor on the files that run wrote (one open, write and close
 per file). A peer whose Python module is missing is left out. Needs gcc and Debian's
-python3-gemmi, python3-biopython and python3-numpy (called as /usr/bin/python3).
+python3-gemmi, python3-biopython and python3-numpy (called as /usr/bin/python3). `--only "option
+jobs"` times the runs of --native, --air, --slab and ring docking alone (the real 1KXQ run from
+--shared-data, ../shared/data by default).
 """
 import argparse
 import json
