@@ -4,12 +4,14 @@
 their range, and the machine's load average as each job started and as the script ended.
 
 Usage: side_by_side.py RUVO SCRATCH [--before OLD_RUVO] [--bench-build DIR] [--shared DIR]
-                        [--runs N] [--peer-runs N] [--tmpfs DIR] [--only TEXT]...
+                        [--shared-data DIR] [--runs N] [--peer-runs N] [--tmpfs DIR] [--only TEXT]...
 
 SCRATCH needs about 7 GB free. Every run starts after a sync, with its outputs removed; the
 floor of a run is ../shared/bench/wfloor on the files that run wrote (one open, write and close
 per file). A peer whose Python module is missing is left out. Needs gcc and Debian's
-python3-gemmi, python3-biopython and python3-numpy (called as /usr/bin/python3).
+python3-gemmi, python3-biopython and python3-numpy (called as /usr/bin/python3). `--only "option
+jobs"` times the runs of --native, --air, --slab and ring docking alone (the real 1KXQ run from
+--shared-data, ../shared/data by default).
 """
 import argparse
 import json
@@ -82,6 +84,11 @@ def has_module(name):
     return subprocess.run([PY, "-c", "import " + name], capture_output=True).returncode == 0
 
 
+def shared_data(a):
+    return os.path.abspath(a.shared_data or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                                         "shared", "data"))
+
+
 def print_table(rows, before):
     print(json.dumps({"rows": rows, "ranges": {"%s/%s" % k: v for k, v in RANGES.items()},
                       "load_at_end": load_average(), "cores": os.cpu_count()}, indent=1))
@@ -90,6 +97,9 @@ def print_table(rows, before):
     print()
     # The "before" column only when a binary to compare with was given.
     b = "before | " if before else ""
+    if not any("ruvo" in r or "cat" in r for r in rows):
+        print_option_jobs(rows)
+        return
     print("| job | load at its start | Ruvo | Ruvo `--threads 1` | %sfloor | Ruvo / floor | peers (median, peer / Ruvo) |" % b)
     print("| --- | --- | --- | --- | %s--- | --- | --- |" % ("--- | " if before else ""))
     for r in rows:
@@ -113,6 +123,7 @@ def print_table(rows, before):
             timed(r["before"], (job, "before")) + " | " if before else "",
             "%.3f s" % r["floor"] if "floor" in r else "–",
             "%.2f" % (r["ruvo"] / r["floor"]) if "floor" in r else "–", peers or "–"))
+    print_option_jobs(rows)
     threads = [r for r in rows if "threads4" in r]
     if threads:
         print()
@@ -124,6 +135,106 @@ def print_table(rows, before):
                                                  r["threads4"] / r["threads8"]))
 
 
+def benchmark_seconds(program, inputs, scratch, pattern, out):
+    """The median real time (and the counters) of each benchmark of program matching pattern,
+    by name, from 3 repetitions; their range goes into RANGES under ("bench", name)."""
+    subprocess.run([program, inputs, scratch, "--benchmark_filter=" + pattern, "--benchmark_repetitions=3",
+                    "--benchmark_out=" + out, "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    found = {}
+    with open(out) as f:
+        for b in json.load(f)["benchmarks"]:
+            name = b.get("run_name", b["name"])
+            seconds = b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1}[b["time_unit"]]
+            if b.get("aggregate_name") == "median":
+                found[name] = (seconds, b)
+            elif b.get("run_type") == "iteration":
+                # A benchmark that times a sample gives all poses at its pace as a counter.
+                value = b.get("all_poses_s", seconds)
+                low, high = RANGES.get(("bench", name), (value, value))
+                RANGES[("bench", name)] = (min(low, value), max(high, value))
+    return found
+
+
+def option_jobs(a, ruvo, data, work, scratch, inputs, wfloor, prepare, wanted, rows):
+    here = os.path.dirname(os.path.abspath(__file__))
+    kxq = os.path.join(shared_data(a), "zdock-bm4-1KXQ")
+    restraints = os.path.join(here, "..", "tests", "data", "haddock-restraints")
+    runs = os.path.join(scratch, "option-runs")
+    air_file = os.path.abspath(os.path.join(restraints, "e2a-hpr_air.tbl"))
+    z_1kxq = "-z %s -t %s -l %s" % tuple(os.path.join(kxq, f) for f in (
+        "1KXQ.zd3.0.2.fg.fixed.out", "1KXQ_r_u.pdb.ms", "1KXQ_l_u.pdb.ms"))
+    # (job, arguments with the option, the same without it or None, benchmark program, the
+    # option's measure on every core, the plain per-pose computation, the target)
+    jobs = [
+        ("-z --native, 1KXQ (54,000 poses)", "%s --native %s --top 1 -s out/z" % (z_1kxq, os.path.join(
+            runs, "native-1kxq.pdb")), "%s --top 1 -s out/z" % z_1kxq, "bench_native", "BM_native_fast_1kxq/0/real_time",
+         "BM_native_plain_1kxq_sample/iterations:1", "all poses < 1 s"),
+        ("-z --air, e2a-hpr (54,000 poses, 20 restraints)", "-z %s --air %s --top 1 -s out/z" % (
+            os.path.join(runs, "air-54000.zd"), air_file), "-z %s --top 1 -s out/z" % os.path.join(
+            runs, "air-54000.zd"), "bench_air", "BM_AirCriterion/0/min_time:2.000/real_time",
+         "BM_AirPlainPerComplex/iterations:1/real_time", "< 2 s"),
+        ("-z --slab=15, 1KXQ (54,000 poses)", "%s --slab=15 --top 1 -s out/z" % z_1kxq,
+         "%s --top 1 -s out/z" % z_1kxq, "bench_slab", "BM_slab_1kxq/0/real_time", None, "< 1 s"),
+        ("-z C5 ring, 3,000-atom monomer (54,000 poses, 500 rings written)", "-z %s -s out/ring" % os.path.join(
+            runs, "ring-c5.out"), None, None, None, None, "≤ 1.5× floor"),
+        ("-z C5 ring --cluster 4, all 54,000 rings", "-z %s -a 10 -o 1e9 --cluster 4 --top 10 -s out/ring" % (
+            os.path.join(runs, "ring-c5.out")), None, None, None, None, "< 1 s"),
+    ]
+    jobs = [j for j in jobs if wanted("option jobs") or wanted(j[0])]
+    if not jobs:
+        return
+    if not os.path.exists(os.path.join(runs, "ring-c5.out")):
+        subprocess.run([PY, os.path.join(here, "make_run_inputs.py"), kxq, restraints, runs], check=True)
+    for name, with_option, without, program, measure, plain, target in jobs:
+        row = {"job": name, "block": "option jobs", "load": load_average(), "target": target}
+        if without:
+            row["without"] = median_seconds("%s %s" % (ruvo, without), data, a.runs, prepare, key=(name, "without"))
+        row["option"] = median_seconds("%s %s" % (ruvo, with_option), data, a.runs, prepare, key=(name, "option"))
+        files = os.listdir(work)
+        row["files"] = len(files)
+        row["bytes"] = sum(os.path.getsize(os.path.join(work, f)) for f in files)
+        row["floor"] = floor_seconds(wfloor, work, scratch)
+        if program and a.bench_build:
+            found = benchmark_seconds(os.path.join(a.bench_build, "bench", program), inputs,
+                                      os.path.join(scratch, "bench"), "|".join(
+                                          "^" + b.split("/")[0] + ("/0" if b.split("/")[1:2] == ["0"] else "")
+                                          for b in (measure, plain) if b),
+                                      os.path.join(scratch, program + ".json"))
+            for key, bench in (("measure", measure), ("plain", plain)):
+                if bench and bench in found:
+                    seconds, b = found[bench]
+                    # The plain comparison of the known complex runs on a sample: its counter
+                    # gives the time for all poses at the sample's pace.
+                    row[key] = b["all_poses_s"] if "all_poses_s" in b else seconds
+                    row[key + "_name"] = bench.split("/")[0]
+                    row[key + "_sampled"] = "all_poses_s" in b
+                    RANGES[(name, key)] = RANGES.get(("bench", bench), (row[key], row[key]))
+        rows.append(row)
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+
+
+def print_option_jobs(rows):
+    rows = [r for r in rows if r.get("block") == "option jobs"]
+    if not rows:
+        return
+    print()
+    print("| job | load at its start | Ruvo | without the option | the option's cost | files written | floor "
+          "| Ruvo / floor | the option's measure, every core | plain per-pose computation, all poses | target |")
+    print("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |")
+    for r in rows:
+        job = r["job"]
+        bench = lambda key: "%s (`%s`%s)" % (timed(r[key], (job, key)), r[key + "_name"],
+                                             ", from a sample" if r.get(key + "_sampled") else "") \
+            if key in r else "–"
+        print("| %s | %s | %s | %s | %s | %d, %.1f MB | %.3f s | %.2f | %s | %s | %s |" % (
+            job, r["load"], timed(r["option"], (job, "option")),
+            timed(r["without"], (job, "without")) if "without" in r else "–",
+            "%.3f s" % (r["option"] - r["without"]) if "without" in r else "–", r["files"], r["bytes"] / 1e6,
+            r["floor"], r["option"] / r["floor"], bench("measure"), bench("plain"), r["target"]))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("ruvo")
@@ -131,6 +242,7 @@ def main():
     ap.add_argument("--before", help="a Ruvo binary to measure beside (e.g. one built from main)")
     ap.add_argument("--shared", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                                      "shared", "bench"))
+    ap.add_argument("--shared-data", help="the folder of the real runs (default ../shared/data beside the repository)")
     ap.add_argument("--bench-build", help="a build tree made with -DRUVO_BUILD_BENCH=ON, for the read_pdb row")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--peer-runs", type=int, default=3)
@@ -218,6 +330,12 @@ def main():
         if "heavy" not in name:
             row["floor"] = floor_seconds(wfloor, work, scratch)
         rows.append(row)
+
+    # The jobs of the evaluation, restraint, membrane and ring options (`--only "option jobs"`
+    # for all of them, or a job's own name), each as a whole run against the floor of the files
+    # it wrote and, but for the rings, beside the same run without its option; the Google
+    # benchmarks beside them time the option's measure alone and the plain per-pose computation.
+    option_jobs(a, ruvo, data, work, scratch, inputs, wfloor, prepare, wanted, rows)
 
     # --only picks among the -z jobs; the jobs after them run together, when any of them is named.
     if not any(wanted(job) for job in ("-x", "-p", "-i", "read 200,000 atoms")):

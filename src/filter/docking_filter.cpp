@@ -520,9 +520,9 @@ void run_docking_filter(const RunOptions& options) {
   Molecule ligand, target;
   const char* ligand_file = ligand_path(options, run);
   const char* target_file = receptor_path(options, run);
-  read_pdb(ligand_file, ligand);
+  read_pdb(ligand_file, ligand, options.thread_count);
   // Read under both criteria, though only the distance criterion uses it.
-  read_pdb(target_file, target);
+  read_pdb(target_file, target, options.thread_count);
   const PoseInputs inputs{options, run, ligand, target, ligand_file, target_file};
   OtherCriteria criteria(inputs);
   refuse_inputs_as_outputs(options, run, ligand_file, target_file, criteria);
