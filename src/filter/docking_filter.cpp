@@ -521,7 +521,7 @@ void run_docking_filter(const RunOptions& options) {
   const char* ligand_file = ligand_path(options, run);
   const char* target_file = receptor_path(options, run);
   read_pdb(ligand_file, ligand, options.thread_count);
-  // Read under both criteria, though only the distance criterion uses it.
+  // Read in every run: -d, --complex and the criteria beside the geometry use it.
   read_pdb(target_file, target, options.thread_count);
   const PoseInputs inputs{options, run, ligand, target, ligand_file, target_file};
   OtherCriteria criteria(inputs);
