@@ -24,10 +24,6 @@ namespace {
 // Poses per block of the measuring threads: enough to keep a block's cost well above the cost
 // of taking it.
 constexpr long air_block_poses = 64;
-// The log is formatted by blocks of poses over a stretch of them at a time, so that what is held
-// stays a few megabytes whatever the run.
-constexpr long log_block_poses = 256;
-constexpr long log_stretch_poses = 64 * log_block_poses;
 
 class AirCriterion : public PoseCriterion {
  public:
@@ -124,22 +120,9 @@ class AirCriterion : public PoseCriterion {
     }
     header += "\n";
     write_checked(log.get(), log.path(), header.data(), header.size());
-    // The lines are formatted on every thread, a stretch of poses at a time, and written in
-    // pose order: printf of 54,000 lines of twenty numbers takes longer than measuring them
-    // on all cores.
-    std::vector<std::string> pieces(static_cast<size_t>(log_stretch_poses / log_block_poses));
-    for (long first = 0; first < run.pose_count; first += log_stretch_poses) {
-      const long n = std::min<long>(log_stretch_poses, run.pose_count - first);
-      run_in_blocks(n, inputs_.options.thread_count, log_block_poses, [&](long start, long count) {
-        std::string& text = pieces[static_cast<size_t>(start / log_block_poses)];
-        text.clear();
-        for (long i = first + start; i < first + start + count; ++i) put_log_line(result, static_cast<int>(i), text);
-      });
-      for (long piece = 0; piece * log_block_poses < n; ++piece) {
-        const std::string& text = pieces[static_cast<size_t>(piece)];
-        write_checked(log.get(), log.path(), text.data(), text.size());
-      }
-    }
+    write_pose_lines(log, run.pose_count, inputs_.options.thread_count, [&](int first, int end, std::string& text) {
+      for (int pose = first; pose < end; ++pose) put_log_line(result, pose, text);
+    });
     log.close();
   }
 

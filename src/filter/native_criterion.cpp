@@ -10,8 +10,6 @@
 
 #include "base/fatal.hpp"
 #include "base/file.hpp"
-#include "base/interrupt.hpp"
-#include "base/parallel_blocks.hpp"
 #include "docking/pose.hpp"
 #include "filter/native_poses.hpp"
 #include "filter/pose_clusters.hpp"
@@ -21,10 +19,6 @@
 namespace ruvo {
 
 namespace {
-
-// Poses worked out together before their lines go to the log: bounds the lines held.
-constexpr long chunk_poses = 16384;
-constexpr long block_poses = 256;
 
 class NativeCriterion : public PoseCriterion {
  public:
@@ -63,34 +57,21 @@ class NativeCriterion : public PoseCriterion {
     OutputFile log(log_path_.c_str());
     std::fputs(native_log_header, log.get());
     log.check();
-    std::vector<std::string> lines(static_cast<size_t>((chunk_poses + block_poses - 1) / block_poses));
-    for (long first = 0; first < count; first += chunk_poses) {
-      stop_if_interrupted();
-      const long n = std::min(chunk_poses, count - first);
-      run_in_blocks(n, inputs_.options.thread_count, block_poses, [&](long start, long size) {
-        PoseComparisonScratch scratch;
-        std::string& text = lines[static_cast<size_t>(start / block_poses)];
-        text.clear();
-        char line[256];
-        for (long k = start; k < start + size; ++k) {
-          const int pose = static_cast<int>(first + k);
-          const NativeMeasures m = comparison_->measure(pose_motion(run, pose), scratch);
-          result.native_dockq[static_cast<size_t>(pose)] = static_cast<float>(m.dockq);
-          result.native_class[static_cast<size_t>(pose)] = native_class(m.dockq);
-          const int cluster = rank.empty() ? 0 : rank[static_cast<size_t>(pose)];
-          const std::string cluster_text = cluster > 0 ? std::to_string(cluster) : "-";
-          const int length = std::snprintf(line, sizeof line, native_log_line, pose + 1, double(run.scores[pose]),
-                                           m.dockq, m.fnat, m.fnonnat, m.irmsd, m.lrmsd, m.clashes, m.quality,
-                                           result.accepted(pose) ? "accepted" : "rejected", cluster_text.c_str());
-          text.append(line, static_cast<size_t>(std::min<int>(length, sizeof line - 1)));
-        }
-      });
-      for (long b = 0; b * block_poses < n; ++b) {
-        const std::string& text = lines[static_cast<size_t>(b)];
-        if (!text.empty()) std::fwrite(text.data(), 1, text.size(), log.get());
-        log.check();
+    write_pose_lines(log, run.pose_count, inputs_.options.thread_count, [&](int first, int end, std::string& text) {
+      PoseComparisonScratch scratch;
+      char line[256];
+      for (int pose = first; pose < end; ++pose) {
+        const NativeMeasures m = comparison_->measure(pose_motion(run, pose), scratch);
+        result.native_dockq[static_cast<size_t>(pose)] = static_cast<float>(m.dockq);
+        result.native_class[static_cast<size_t>(pose)] = native_class(m.dockq);
+        const int cluster = rank.empty() ? 0 : rank[static_cast<size_t>(pose)];
+        const std::string cluster_text = cluster > 0 ? std::to_string(cluster) : "-";
+        const int length = std::snprintf(line, sizeof line, native_log_line, pose + 1, double(run.scores[pose]),
+                                         m.dockq, m.fnat, m.fnonnat, m.irmsd, m.lrmsd, m.clashes, m.quality,
+                                         result.accepted(pose) ? "accepted" : "rejected", cluster_text.c_str());
+        text.append(line, static_cast<size_t>(std::min<int>(length, sizeof line - 1)));
       }
-    }
+    });
     log.close();
   }
 

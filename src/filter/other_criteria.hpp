@@ -8,10 +8,12 @@
 // worked out then: its lines name each pose's cluster).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/file.hpp"
 #include "base/run_options.hpp"
 #include "docking/docking_run.hpp"
 #include "filter/run_result.hpp"
@@ -49,6 +51,13 @@ class PoseCriterion {
   // Lines for a terminal after the run's closing line (each without "ruvo: " and newline).
   virtual void summary(const RunResult& /*result*/, std::vector<std::string>& /*lines*/) const {}
 };
+
+// The lines of a log of every pose after its header, in pose order: put_lines(first, end, text)
+// appends those of poses [first, end) to text. They are made on `threads` threads a stretch of
+// poses at a time (so that what is held stays a few megabytes whatever the run) and written to
+// the log checked; a signal stops the run between stretches.
+void write_pose_lines(OutputFile& log, int pose_count, int threads,
+                      const std::function<void(int first, int end, std::string& text)>& put_lines);
 
 // Those the run's options ask for, in the order their logs are written.
 class OtherCriteria {

@@ -2,6 +2,7 @@
 // verdicts.
 #include "filter/slab_criterion.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -268,20 +269,19 @@ class SlabCriterion : public PoseCriterion {
   void write_log(RunResult& result) override {
     const std::string path = log_path();
     OutputFile log(path.c_str());
-    {
-      BufferedWriter out(log.get(), path, size_t(1) << 20);
-      char* at = out.room(128);
-      out.advance_to(at + std::snprintf(at, 128, slab_log_header, "Pose", "Score", "Interface", "InSlab", "Share"));
-      const DockingRun& run = inputs_.run;
-      for (int i = 0; i < run.pose_count; ++i) {
+    const std::string header = format_message(slab_log_header, "Pose", "Score", "Interface", "InSlab", "Share");
+    write_checked(log.get(), log.path(), header.data(), header.size());
+    const DockingRun& run = inputs_.run;
+    write_pose_lines(log, run.pose_count, inputs_.options.thread_count, [&](int first, int end, std::string& text) {
+      // Room for the widest score a float can hold.
+      char line[160];
+      for (int i = first; i < end; ++i) {
         const SlabCounts counts = result.slab[static_cast<size_t>(i)];
-        // Room for the widest score a float can hold.
-        at = out.room(160);
-        out.advance_to(at + std::snprintf(at, 160, slab_log_line, i + 1, double(run.scores[static_cast<size_t>(i)]),
-                                          int(counts.interface), int(counts.in_slab), slab_share(counts)));
+        const int length = std::snprintf(line, sizeof line, slab_log_line, i + 1, double(run.scores[static_cast<size_t>(i)]),
+                                         int(counts.interface), int(counts.in_slab), slab_share(counts));
+        text.append(line, static_cast<size_t>(std::min<int>(length, sizeof line - 1)));
       }
-      out.flush();
-    }
+    });
     log.close();
   }
 
