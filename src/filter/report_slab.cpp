@@ -7,6 +7,7 @@
 #include "base/fatal.hpp"
 #include "filter/other_criteria.hpp"
 #include "filter/report_view.hpp"
+#include "structure/native_comparison.hpp"
 
 namespace ruvo::report {
 
@@ -122,9 +123,7 @@ std::string membrane_planes(const View& v, const Molecule& target) {
   // it), with a margin, so that the planes frame the receptor in any view.
   double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
   for (int i = 0; i < target.atom_count; ++i) {
-    const char* name = target.residue_names[static_cast<size_t>(i)];
-    while (*name == ' ') ++name;
-    if (std::strncmp(name, "DUM", 3) == 0) continue;
+    if (is_membrane_marker(target.residue_names[static_cast<size_t>(i)])) continue;
     for (int axis = 0; axis < 2; ++axis) {
       const double c = target.coords[axis][i];
       if (!std::isfinite(c)) continue;

@@ -20,21 +20,10 @@ namespace ruvo {
 
 namespace {
 
-bool is_membrane_marker(const char* residue_name) {
-  const char* c = residue_name;
-  while (*c == ' ') ++c;
-  return std::strncmp(c, "DUM", 3) == 0 && (c[3] == '\0' || c[3] == ' ');
-}
-
 bool is_ca(const char* atom_name) {
   const char* c = atom_name;
   while (*c == ' ') ++c;
   return c[0] == 'C' && c[1] == 'A' && (c[2] == '\0' || c[2] == ' ');
-}
-
-bool same_residue(const Molecule& m, size_t a, size_t b) {
-  return m.chain_ids[a] == m.chain_ids[b] && m.residue_numbers[a] == m.residue_numbers[b] &&
-         m.insertion_codes[a] == m.insertion_codes[b] && std::strcmp(m.residue_names[a], m.residue_names[b]) == 0;
 }
 
 // A cell of the near map, from the map's corner; false outside it (and for NaN).

@@ -32,6 +32,17 @@ bool is_hydrogen(const char* element, const char* name) {
   return k < n.size() && (n[k] == 'H' || n[k] == 'h');
 }
 
+bool is_membrane_marker(const char* residue_name) {
+  const char* c = residue_name;
+  while (*c == ' ') ++c;
+  return std::strncmp(c, "DUM", 3) == 0 && (c[3] == '\0' || c[3] == ' ');
+}
+
+bool same_residue(const Molecule& m, size_t a, size_t b) {
+  return m.chain_ids[a] == m.chain_ids[b] && m.residue_numbers[a] == m.residue_numbers[b] &&
+         m.insertion_codes[a] == m.insertion_codes[b] && std::strcmp(m.residue_names[a], m.residue_names[b]) == 0;
+}
+
 namespace {
 
 char one_letter(const std::string& name) {
@@ -167,12 +178,9 @@ std::vector<ComparedChain> compared_chains(const Molecule& molecule) {
   for (int k = 0; k < n;) {
     // A residue: the run of atoms sharing chain, number, insertion code and name.
     int end = k + 1;
-    while (end < n && molecule.chain_ids[static_cast<size_t>(end)] == molecule.chain_ids[static_cast<size_t>(k)] &&
-           molecule.residue_numbers[static_cast<size_t>(end)] == molecule.residue_numbers[static_cast<size_t>(k)] &&
-           molecule.insertion_codes[static_cast<size_t>(end)] == molecule.insertion_codes[static_cast<size_t>(k)] &&
-           std::strcmp(molecule.residue_names[static_cast<size_t>(end)], molecule.residue_names[static_cast<size_t>(k)]) == 0)
-      ++end;
+    while (end < n && same_residue(molecule, static_cast<size_t>(end), static_cast<size_t>(k))) ++end;
     const std::string name = trimmed(molecule.residue_names[static_cast<size_t>(k)]);
+    const bool marker = is_membrane_marker(molecule.residue_names[static_cast<size_t>(k)]);
     ComparedResidue residue;
     residue.chain_id = molecule.chain_ids[static_cast<size_t>(k)];
     if (residue.chain_id == '\0') residue.chain_id = ' ';
@@ -191,7 +199,7 @@ std::vector<ComparedChain> compared_chains(const Molecule& molecule) {
       residue.xyz.push_back(molecule.coords[2][i]);
     }
     k = end;
-    if (name == "DUM" || residue.atom_names.empty()) continue;
+    if (marker || residue.atom_names.empty()) continue;
     ComparedChain* chain = nullptr;
     for (ComparedChain& c : chains)
       if (c.id == residue.chain_id) chain = &c;

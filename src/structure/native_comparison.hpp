@@ -20,6 +20,10 @@ bool parse_native_chains(const char* text, NativeChains& chains);
 
 // Element H; with blank element columns, an atom name whose first letter after any digits is H.
 bool is_hydrogen(const char* element, const char* name);
+// A residue named DUM: the membrane markers of OPM files, never part of a contact or interface.
+bool is_membrane_marker(const char* residue_name);
+// Atoms a and b (from 0) of one residue: the same chain, number, insertion code and name.
+bool same_residue(const Molecule& molecule, size_t a, size_t b);
 
 // One residue with its heavy atoms (hydrogens left out), in file order.
 struct ComparedResidue {
