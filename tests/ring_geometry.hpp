@@ -8,35 +8,12 @@
 #include <numbers>
 
 #include "docking/docking_run.hpp"
+#include "rotations.hpp"
 
 namespace ruvo {
 
-using Vec = std::array<double, 3>;
-using Mat = std::array<Vec, 3>;
-
-inline Mat times(const Mat& a, const Mat& b) {
-  Mat m{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) m[i][j] += a[i][k] * b[k][j];
-  return m;
-}
-inline Mat transposed(const Mat& a) {
-  Mat m{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m[i][j] = a[j][i];
-  return m;
-}
-inline Vec rotate_by(const Mat& a, const Vec& v) {
-  Vec out{};
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) out[i] += a[i][k] * v[k];
-  return out;
-}
-inline Mat about_z(double t) { return {{{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}}; }
-inline Mat about_x(double t) { return {{{1, 0, 0}, {0, std::cos(t), -std::sin(t)}, {0, std::sin(t), std::cos(t)}}}; }
-// The docking program's three-angle rotation, Rz(a)·Rx(b)·Rz(c).
-inline Mat euler(double a, double b, double c) { return times(times(about_z(a), about_x(b)), about_z(c)); }
+using Vec = Point;
+using Mat = Matrix;
 
 // v turned by angle about the unit axis u (Rodrigues).
 inline Vec turned(const Vec& v, const Vec& u, double angle) {
@@ -60,13 +37,13 @@ inline ExpectedRing expected_ring(const DockingRun& run, int pose) {
   const double beta = 2 * std::numbers::pi / n, alpha = (std::numbers::pi - beta) / 2;
   const double f = 1 / (2 * std::cos(alpha));
   auto wrap = [&run](int t) { return t >= run.grid_size / 2 ? t - run.grid_size : t; };
-  const Mat r = times(transposed(euler(run.angle1[pose], run.angle2[pose], 0)),
-                      transposed(euler(run.initial_angles[0], run.initial_angles[1], run.initial_angles[2])));
-  const Vec d = rotate_by(transposed(about_z(alpha)),
+  const Mat r = product(transposed(euler(run.angle1[pose], run.angle2[pose], 0)),
+                        transposed(euler(run.initial_angles[0], run.initial_angles[1], run.initial_angles[2])));
+  const Vec d = times(transposed(about_z(alpha)),
                       {run.spacing * f * wrap(run.shift_x[pose]), run.spacing * f * wrap(run.shift_y[pose]), 0});
-  const Vec back = rotate_by(transposed(r), d);
+  const Vec back = times(transposed(r), d);
   ExpectedRing e;
-  e.axis = rotate_by(transposed(r), {0, 0, 1});
+  e.axis = times(transposed(r), {0, 0, 1});
   for (int i = 0; i < 3; ++i) e.point[i] = run.ligand_center[i] - back[i];
   // Monomer k is monomer 0 turned by M(0, 0, kβ)ᵀ: −kβ about z in the docking frame.
   e.step = -beta;

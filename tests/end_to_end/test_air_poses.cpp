@@ -19,15 +19,13 @@
 #include <vector>
 
 #include "end_to_end/run_ruvo.hpp"
+#include "rotations.hpp"
 
 namespace ruvo {
 
 namespace {
 
 const std::string data = std::string(RUVO_TEST_DATA) + "/haddock-restraints/";
-
-using Point = std::array<double, 3>;
-using Matrix = std::array<Point, 3>;
 
 struct Atom {
   int resid;
@@ -71,33 +69,6 @@ std::vector<std::array<std::set<int>, 2>> restraint_residues() {
     out.back()[segid == "A" ? 0 : 1].insert(std::stoi(resid));
   }
   return out;
-}
-
-Matrix product(const Matrix& a, const Matrix& b) {
-  Matrix m{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) m[i][j] += a[i][k] * b[k][j];
-  return m;
-}
-Matrix transposed(const Matrix& m) {
-  Matrix t;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) t[i][j] = m[j][i];
-  return t;
-}
-Point times(const Matrix& m, const Point& v) {
-  Point p{};
-  for (int i = 0; i < 3; ++i) p[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-  return p;
-}
-// Rz(a)·Rx(b)·Rz(c).
-Matrix euler(double a, double b, double c) {
-  auto rz = [](double phi) {
-    return Matrix{Point{std::cos(phi), -std::sin(phi), 0}, Point{std::sin(phi), std::cos(phi), 0}, Point{0, 0, 1}};
-  };
-  const Matrix rx = {Point{1, 0, 0}, Point{0, std::cos(b), -std::sin(b)}, Point{0, std::sin(b), std::cos(b)}};
-  return product(product(rz(a), rx), rz(c));
 }
 
 // A number as the docking file holds it and ruvo reads it: printed, read back as a float.

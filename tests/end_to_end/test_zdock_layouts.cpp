@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "structure/molecule.hpp"
+#include "rotations.hpp"
 #include "run_ruvo.hpp"
+#include "structure/molecule.hpp"
 #include "structure/pdb_reader.hpp"
 #include "test_util.hpp"
 
@@ -23,9 +24,6 @@ namespace fs = std::filesystem;
 namespace ruvo {
 
 namespace {
-
-using Point = std::array<double, 3>;
-using Matrix = std::array<Point, 3>;
 
 // TempDir()/name, emptied.
 fs::path clean_folder(const std::string& name) {
@@ -61,28 +59,6 @@ Point centroid(const std::vector<Point>& points) {
   for (const Point& p : points)
     for (int i = 0; i < 3; ++i) c[i] += p[i] / double(points.size());
   return c;
-}
-
-Matrix product(const Matrix& a, const Matrix& b) {
-  Matrix m{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) m[i][j] += a[i][k] * b[k][j];
-  return m;
-}
-
-Point times(const Matrix& m, const Point& v) {
-  return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
-          m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
-}
-
-// Rz(a)·Rx(b)·Rz(c): turned by c about z, then by b about x, then by a about z.
-Matrix euler(double a, double b, double c) {
-  auto rz = [](double phi) {
-    return Matrix{Point{std::cos(phi), -std::sin(phi), 0}, Point{std::sin(phi), std::cos(phi), 0}, Point{0, 0, 1}};
-  };
-  const Matrix rx = {Point{1, 0, 0}, Point{0, std::cos(b), -std::sin(b)}, Point{0, std::sin(b), std::cos(b)}};
-  return product(product(rz(a), rx), rz(c));
 }
 
 Matrix inverse(const Matrix& m) {
