@@ -17,6 +17,7 @@
 
 #include "base/parallel_blocks.hpp"
 #include "bench_support.hpp"
+#include "real_1kxq.hpp"
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
 #include "filter/native_poses.hpp"
@@ -27,17 +28,6 @@
 namespace ruvo::bench {
 
 namespace {
-
-std::string shared_path(const char* name) { return std::string(RUVO_SHARED_DATA) + "/zdock-bm4-1KXQ/" + name; }
-
-bool have_1kxq(benchmark::State& state) {
-  for (const char* name : {"1KXQ.zd3.0.2.fg.fixed.out", "1KXQ_r_u.pdb.ms", "1KXQ_l_u.pdb.ms"})
-    if (file_size(shared_path(name)) == 0) {
-      state.SkipWithError(("the 1KXQ run is not there: " + shared_path(name)).c_str());
-      return false;
-    }
-  return true;
-}
 
 struct Setup {
   DockingRun run;

@@ -10,6 +10,7 @@
 
 #include "bench_runs.hpp"
 #include "bench_support.hpp"
+#include "real_1kxq.hpp"
 #include "base/parallel_blocks.hpp"
 #include "docking/docking_run.hpp"
 #include "docking/pose.hpp"
@@ -20,9 +21,6 @@
 namespace ruvo::bench {
 
 namespace {
-
-// The real run sits beside the repository (../shared/data), not among the generated inputs.
-std::string shared_path(const char* name) { return std::string(RUVO_SHARED_DATA) + "/zdock-bm4-1KXQ/" + name; }
 
 struct SlabInputs {
   DockingRun run;
