@@ -40,10 +40,16 @@ class OrderedWork {
  public:
   using Run = std::function<void(Task& task, int worker)>;
 
-  OrderedWork(int workers, int window, Run run)
+  //
+  // With `first` below `workers`, the pool starts that many workers and adds one, up to
+  // `workers`, each time a task is started while every worker is busy and another task already
+  // waits: a caller whose own work per task keeps a few workers busy gets a few (each more
+  // would only wait, and share the system's locks with the rest), one that hands out slow tasks
+  // gets them all.
+  OrderedWork(int workers, int window, Run run, int first = -1)
       : run_(std::move(run)), slot_count_(static_cast<size_t>(window > workers ? window : workers > 0 ? workers : 1)),
-        slots_(new Slot[slot_count_]) {
-    if (workers > 0) start_workers(workers);
+        slots_(new Slot[slot_count_]), most_workers_(workers) {
+    if (workers > 0) start_workers(first >= 1 && first < workers ? first : workers);
     capacity_ = threads_.empty() ? 1 : static_cast<long>(slot_count_);
   }
   OrderedWork(const OrderedWork&) = delete;
@@ -80,19 +86,24 @@ class OrderedWork {
       ++started_;
       return;
     }
+    bool grow = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       s.done = false;
       s.failure.reset();
       s.out_of_memory = false;
       ++started_;
+      grow = sleeping_ == 0 && started_ - claimed_ >= 2 && static_cast<int>(threads_.size()) < most_workers_;
       // A worker that is awake takes the task when it is done with its own, and each worker
       // that takes a task wakes a sleeping one for those left: the caller wakes one only when
       // all sleep or a block of tasks waits, so that a burst costs its thread one wake-up, not
       // one a task. take() wakes one before it waits for a task not yet begun.
-      if (sleeping_ < static_cast<int>(threads_.size()) && started_ - claimed_ < hand_over_block) return;
+      if (!grow && sleeping_ < static_cast<int>(threads_.size()) && started_ - claimed_ < hand_over_block) return;
     }
-    task_ready_.notify_one();
+    if (grow)
+      start_workers(1);
+    else
+      task_ready_.notify_one();
   }
 
   // The oldest task not yet taken, once it is done; rethrows its failure, after which the same
@@ -166,11 +177,15 @@ class OrderedWork {
     sigaddset(&interrupts, SIGINT);
     sigaddset(&interrupts, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
-    threads_.reserve(static_cast<size_t>(workers));
+    threads_.reserve(static_cast<size_t>(most_workers_));
     try {
-      for (int w = 0; w < workers; ++w) threads_.emplace_back(&OrderedWork::work, this, w);
+      for (int w = 0; w < workers; ++w) {
+        const int index = static_cast<int>(threads_.size());
+        threads_.emplace_back(&OrderedWork::work, this, index);
+      }
     } catch (const std::system_error&) {
       // The system gives no more threads: the run goes on with those it gave.
+      most_workers_ = static_cast<int>(threads_.size());
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
@@ -213,7 +228,8 @@ class OrderedWork {
   Run run_;
   size_t slot_count_;
   std::unique_ptr<Slot[]> slots_;
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;  // started and joined on the caller's thread alone
+  int most_workers_;
   long capacity_ = 1;
   // started_ and taken_ are the caller's; workers read started_ under the lock.
   long started_ = 0, taken_ = 0, claimed_ = 0;

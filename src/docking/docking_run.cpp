@@ -2,17 +2,24 @@
 #include "docking/docking_run.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/fatal.hpp"
 #include "base/file.hpp"
+#include "base/ordered_work.hpp"
 #include "text/decimal_scan.hpp"
 
 namespace ruvo {
@@ -124,7 +131,46 @@ void read_pose_records_by_fscanf(std::FILE* f, const char* path, DockingRun& r) 
 
 // The white space of fscanf's conversions (isspace in the C locale).
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The same without a branch, for loops over every byte.
+bool is_space_at(const char* p) { return (*p == ' ') | (static_cast<unsigned char>(*p - '\t') <= '\r' - '\t'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number of the plain form: a sign, then digits with at most one point among them, read by
+// hand up to the first character that is neither.
+struct PlainNumber {
+  const char* end;  // where the scan stopped
+  uint32_t digits = 0;  // wraps past 9 digits, where the plain form ends
+  int digit_count = 0, decimals = 0;
+  bool negative = false, point = false;
+
+  // Within these bounds one float division of two exact values rounds as strtof rounds the
+  // decimal, and an integer below 10^9 converts to the float strtof gives.
+  bool is_float() const { return digit_count > 0 && digit_count <= 9 && (!point || digits <= (uint32_t{1} << 24)); }
+  bool is_int() const { return !point && digit_count > 0 && digit_count <= 9; }
+  float as_float() const { return plain_decimal(digits, decimals, negative); }
+  int as_int() const { return negative ? -static_cast<int>(digits) : static_cast<int>(digits); }
+};
+
+int append_digits(const char*& p, const char* end, uint32_t& value) {
+  const char* const first = p;
+  while (p < end && is_digit(*p)) value = value * 10 + static_cast<uint32_t>(*p++ - '0');
+  return static_cast<int>(p - first);
+}
+
+inline PlainNumber scan_plain(const char* p, const char* end) {
+  PlainNumber n;
+  n.negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  n.digit_count = append_digits(p, end, n.digits);
+  n.point = p < end && *p == '.';
+  if (n.point) {
+    ++p;
+    n.decimals = append_digits(p, end, n.digits);
+    n.digit_count += n.decimals;
+  }
+  n.end = p;
+  return n;
+}
 
 // The records scanned from blocks of the stream, each conversion exactly as fscanf makes it:
 // white space skipped, then the number at the start of the word that follows. A word of the
@@ -151,49 +197,25 @@ class RecordScanner {
 
   bool take_float(float& out) {
     if (!skip_space()) return false;
-    const char* p = near_word();
-    const char* const end = bytes_.data() + end_;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    uint32_t digits = 0;
-    int digit_count = append_digits(p, end, digits), decimals = 0;
-    const bool point = p < end && *p == '.';
-    if (point) {
-      ++p;
-      decimals = append_digits(p, end, digits);
-      digit_count += decimals;
-    }
-    // Within these bounds one float division of two exact values rounds as strtof rounds the
-    // decimal, and an integer below 10^9 converts to the float strtof gives.
-    if (!ends_word(p) || digit_count == 0 || digit_count > 9 || (point && digits > (uint32_t{1} << 24)))
-      return take_by_sscanf("%f%n", &out);
-    out = plain_decimal(digits, decimals, negative);
-    begin_ = static_cast<size_t>(p - bytes_.data());
+    const char* const word = near_word();  // which may move the buffer
+    const PlainNumber n = scan_plain(word, bytes_.data() + end_);
+    if (!ends_word(n.end) || !n.is_float()) return take_by_sscanf("%f%n", &out);
+    out = n.as_float();
+    begin_ = static_cast<size_t>(n.end - bytes_.data());
     return true;
   }
 
   bool take_int(int& out) {
     if (!skip_space()) return false;
-    const char* p = near_word();
-    const char* const end = bytes_.data() + end_;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    uint32_t value = 0;
-    const int digit_count = append_digits(p, end, value);
-    if (!ends_word(p) || digit_count == 0 || digit_count > 9) return take_by_sscanf("%d%n", &out);
-    out = negative ? -static_cast<int>(value) : static_cast<int>(value);
-    begin_ = static_cast<size_t>(p - bytes_.data());
+    const char* const word = near_word();  // which may move the buffer
+    const PlainNumber n = scan_plain(word, bytes_.data() + end_);
+    if (!ends_word(n.end) || !n.is_int()) return take_by_sscanf("%d%n", &out);
+    out = n.as_int();
+    begin_ = static_cast<size_t>(n.end - bytes_.data());
     return true;
   }
 
  private:
-  // The digits at p appended to value (which wraps past 9 digits, where sscanf takes over);
-  // returns how many there were.
-  static int append_digits(const char*& p, const char* end, uint32_t& value) {
-    const char* const first = p;
-    while (p < end && is_digit(*p)) value = value * 10 + static_cast<uint32_t>(*p++ - '0');
-    return static_cast<int>(p - first);
-  }
 
   // The word at begin_ with at least word_room bytes after it in the buffer, or the rest of
   // the file: a word of the plain form is shorter than that.
@@ -252,6 +274,156 @@ class RecordScanner {
   bool at_end_ = false;
 };
 
+// The records of a regular file read in parts on several threads, for when every word of them
+// is a number of the plain form, one per field: then the scan above takes each word whole as
+// one field, and the n-th word of the records is field n % 7 of record n / 7, whichever part
+// it lies in. A first pass counts the words each part starts; a second reads them into their
+// places. Anything else (a word of another form or in a field of the other kind, a word longer
+// than the parts' overlap, a last record cut short, a failed read) leaves the columns as they
+// were and returns false: the scan on one thread then reads the same records, with its messages.
+class RecordParts {
+ public:
+  RecordParts(int fd, long begin, long end, size_t part_bytes)
+      : fd_(fd), begin_(begin), end_(end), part_(static_cast<long>(part_bytes)),
+        parts_((end - begin + part_ - 1) / part_) {}
+
+  long parts() const { return parts_; }
+
+  bool read(DockingRun& r, int threads) {
+    std::vector<long> words(static_cast<size_t>(parts_));
+    std::atomic<bool> failed{false};
+    // One pool of threads for the three steps (a thread is dear beside a part's work), each
+    // thread taking the next part until none is left.
+    const int workers = static_cast<int>(std::min<long>(threads, parts_));
+    JobWorkers pool(workers);
+    auto each = [&pool, workers](long count, const std::function<void(long)>& job) {
+      std::atomic<long> next{0};
+      std::vector<std::function<void()>> jobs;
+      for (int w = 0; w < workers; ++w)
+        jobs.emplace_back([&] {
+          for (long k; (k = next.fetch_add(1)) < count;) job(k);
+        });
+      pool.run(jobs);
+    };
+    each(parts_, [&](long k) {
+      if (!count_words(k, words[static_cast<size_t>(k)])) failed = true;
+    });
+    if (failed) return false;
+    std::vector<long> before(static_cast<size_t>(parts_) + 1, 0);
+    for (size_t k = 0; k < words.size(); ++k) before[k + 1] = before[k] + words[k];
+    const long total = before.back();
+    if (total % 7 != 0) return false;
+    const size_t had = r.scores.size(), records = had + static_cast<size_t>(total / 7);
+    std::vector<float>* floats[] = {&r.angle1, &r.angle2, &r.angle3, &r.scores};
+    std::vector<int>* ints[] = {&r.shift_x, &r.shift_y, &r.shift_z};
+    // Each column made on a thread of its own: the first touch of its pages is most of the time.
+    each(7, [&](long k) {
+      if (k < 4) floats[k]->resize(records);
+      else ints[k - 4]->resize(records);
+    });
+    each(parts_, [&](long k) {
+      long n = before[static_cast<size_t>(k)];
+      const long last = before[static_cast<size_t>(k) + 1];
+      int field = static_cast<int>(n % 7);
+      size_t record = had + static_cast<size_t>(n / 7);
+      bool plain = true;
+      const bool whole = !failed.load(std::memory_order_relaxed) && each_word(k, [&](const char* p, const char* stop) {
+        // n reaching the count of the first pass: the file changed between the passes.
+        const PlainNumber number = scan_plain(p, stop);
+        if (n++ >= last) return static_cast<const char*>(nullptr);
+        if (field >= 3 && field <= 5) {
+          plain = plain && number.is_int();
+          (*ints[field - 3])[record] = number.as_int();
+        } else {
+          plain = plain && number.is_float();
+          (*floats[field < 3 ? field : 3])[record] = number.as_float();
+        }
+        if (++field == 7) {
+          field = 0;
+          ++record;
+        }
+        return number.end;
+      });
+      if (!whole || !plain || n != last) failed = true;
+    });
+    if (failed) {
+      for (std::vector<float>* column : floats) column->resize(had);
+      for (std::vector<int>* column : ints) column->resize(had);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // Calls take(word, end of the bytes) for each word that starts in part k, in order; take
+  // returns where its word ends, or null to stop. False where it stopped, where a word it took
+  // runs on past that end (white space or the end of the file must follow), or where a read
+  // failed.
+  static constexpr long overlap = 64;  // bytes read past a part's end, for its last word
+
+  // The bytes of part k, with the one before it (when there is one) and the overlap after it.
+  struct Part {
+    std::unique_ptr<char[]> bytes;
+    const char *own, *own_end, *stop;  // the part's own bytes, and the end of those read
+    bool at_file_end = false;          // the bytes read end at the end of the file
+  };
+  bool load(long k, Part& part) const {
+    const long ahead = k > 0 ? 1 : 0;
+    const long from = begin_ + k * part_ - ahead;
+    const long to = std::min(end_, begin_ + (k + 1) * part_ + overlap);
+    const size_t size = static_cast<size_t>(to - from);
+    part.bytes.reset(new char[size]);
+    for (size_t got = 0; got < size;) {
+      const ssize_t n = ::pread(fd_, part.bytes.get() + got, size - got, from + static_cast<long>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+    part.own = part.bytes.get() + ahead;
+    part.own_end = part.bytes.get() + std::min<long>(static_cast<long>(size), ahead + part_);
+    part.stop = part.bytes.get() + size;
+    part.at_file_end = to == end_;
+    return true;
+  }
+
+  // The words that start in part k: after white space, or at the first byte of the records.
+  // False where the last of them runs on past the overlap, or where the read failed.
+  bool count_words(long k, long& count) const {
+    Part part;
+    if (!load(k, part)) return false;
+    long n = 0;
+    const char* p = part.own;
+    if (k == 0 && p < part.own_end) n += !is_space(*p++);
+    // Without a branch on each byte.
+    for (; p < part.own_end; ++p) n += static_cast<long>(!is_space_at(p) & is_space_at(p - 1));
+    count = n;
+    for (p = part.own_end; p > part.own && p < part.stop && !is_space(p[-1]) && !is_space(*p);) ++p;
+    return p < part.stop || part.at_file_end;
+  }
+
+  template <class Take>
+  bool each_word(long k, Take take) const {
+    Part part;
+    if (!load(k, part)) return false;
+    const char* p = part.own;
+    const char* const own_end = part.own_end;
+    const char* const stop = part.stop;
+    const bool at_file_end = part.at_file_end;
+    // A word under way at the part's first byte is the previous part's.
+    if (k > 0 && !is_space(p[-1]))
+      while (p < own_end && !is_space(*p)) ++p;
+    for (;;) {
+      while (p < own_end && is_space(*p)) ++p;
+      if (p >= own_end) return true;
+      p = take(p, stop);
+      if (p == nullptr || (p < stop ? !is_space(*p) : !at_file_end)) return false;
+    }
+  }
+
+  const int fd_;
+  const long begin_, end_, part_, parts_;
+};
+
 // Room for as many records as the rest of a regular file could hold (seven one-character
 // fields and their blanks each): the columns never move as they grow, and the room no record
 // takes is never touched, so it costs no memory.
@@ -264,7 +436,23 @@ void reserve_records(std::FILE* f, DockingRun& r) {
   for (std::vector<int>* column : {&r.shift_x, &r.shift_y, &r.shift_z}) column->reserve(most);
 }
 
-void read_pose_records(std::FILE* f, const char* path, DockingRun& r, bool by_fscanf) {
+// Records of a file this size or more are read in parts of it on several threads.
+constexpr size_t record_part_bytes = 256 * 1024;
+
+// The records in parts when the file and `threads` allow; true when they were read so.
+bool read_pose_records_in_parts(std::FILE* f, DockingRun& r, int threads, size_t part_bytes) {
+  struct stat status;
+  const long at = std::ftell(f);
+  if (threads <= 1 || fstat(fileno(f), &status) != 0 || !S_ISREG(status.st_mode) || at < 0 ||
+      status.st_size - at <= static_cast<long>(part_bytes))
+    return false;
+  RecordParts parts(fileno(f), at, status.st_size, part_bytes);
+  return parts.read(r, threads);
+}
+
+void read_pose_records(std::FILE* f, const char* path, DockingRun& r, bool by_fscanf, int threads,
+                       size_t part_bytes) {
+  if (!by_fscanf && numbers_use_a_point() && read_pose_records_in_parts(f, r, threads, part_bytes)) return;
   reserve_records(f, r);
   if (by_fscanf || !numbers_use_a_point()) {
     read_pose_records_by_fscanf(f, path, r);
@@ -349,7 +537,8 @@ void read_ring(std::FILE* f, const char* path, const std::string& order, Docking
   r.pose_count = static_cast<int>(r.scores.size());
 }
 
-void read_docking_output_with(const char* path, DockingRun& run, bool records_by_fscanf) {
+void read_docking_output_with(const char* path, DockingRun& run, bool records_by_fscanf, int threads,
+                              size_t part_bytes) {
   File file = open_or_die(path, "r");
   std::FILE* f = file.get();
   DockingRun r;
@@ -370,7 +559,7 @@ void read_docking_output_with(const char* path, DockingRun& run, bool records_by
     if (!read_angles(f, r.initial_angles)) throw malformed_header();
     if (!read_name_and_center(f, r.receptor_file, r.receptor_center)) throw malformed_header();
     if (!read_name_and_center(f, r.ligand_file, r.ligand_center)) throw malformed_header();
-    read_pose_records(f, path, r, records_by_fscanf);
+    read_pose_records(f, path, r, records_by_fscanf, threads, part_bytes);
     r.pose_count = static_cast<int>(r.scores.size());
     run = std::move(r);
     return;
@@ -399,16 +588,24 @@ void read_docking_output_with(const char* path, DockingRun& run, bool records_by
   read_line(f, line);
   if (field_count(line) != 0) throw malformed_header();
   read_first_record_line(f, path, r);
-  read_pose_records(f, path, r, records_by_fscanf);
+  read_pose_records(f, path, r, records_by_fscanf, threads, part_bytes);
   r.pose_count = static_cast<int>(r.scores.size());
   run = std::move(r);
 }
 
 }  // namespace
 
-void read_docking_output(const char* path, DockingRun& run) { read_docking_output_with(path, run, false); }
+void read_docking_output(const char* path, DockingRun& run, int threads) {
+  read_docking_output_with(path, run, false, threads, record_part_bytes);
+}
 
-void read_docking_output_reference(const char* path, DockingRun& run) { read_docking_output_with(path, run, true); }
+void read_docking_output_in_parts(const char* path, DockingRun& run, int threads, size_t part_bytes) {
+  read_docking_output_with(path, run, false, threads, part_bytes);
+}
+
+void read_docking_output_reference(const char* path, DockingRun& run) {
+  read_docking_output_with(path, run, true, 1, record_part_bytes);
+}
 
 const char* receptor_path(const RunOptions& options, const DockingRun& run) {
   if (run.layout == layout_ring) return ligand_path(options, run);

@@ -55,6 +55,13 @@ PoseFileTemplate pose_file_template(const RunOptions& options, const DockingRun&
   return options.complex_given ? PoseFileTemplate(receptor, ligand, renaming) : PoseFileTemplate(ligand);
 }
 
+// The pose file workers a run starts with; more are started while the files outrun them. Each
+// file is named on the run's own thread, one after another in one folder, so small files (a few
+// hundred atoms) keep two to four workers busy and the rest would only wait on the folder's
+// lock: 54,000 poses of a 500-atom ligand with 331 files took 37-38 ms on 3 or 4 threads
+// against 50 ms on 15, 540,000 poses 244 against 287 ms (medians of 7).
+constexpr int first_file_workers = 2;
+
 // Held log bytes beyond this go out as soon as no pose file before them is still being made.
 constexpr size_t held_log_bytes = size_t(1) << 20;
 
@@ -82,7 +89,8 @@ class AcceptedPoses {
         file_template_(pose_file_template(options, run, ligand, receptor, renaming_)),
         writers_(static_cast<size_t>(worker_count(options, run) > 0 ? worker_count(options, run) : 1)),
         work_(worker_count(options, run), 4 * worker_count(options, run),
-              [this](PoseFileTask& task, int worker) { make_file(task, writers_[static_cast<size_t>(worker)]); }) {
+              [this](PoseFileTask& task, int worker) { make_file(task, writers_[static_cast<size_t>(worker)]); },
+              first_file_workers) {
     one_at_a_time_ = work_.workers() == 0;
     if (options.cluster_given) {
       // The atoms the clusters are measured on, as read (no pose applied yet).
@@ -515,7 +523,7 @@ void refuse_inputs_as_outputs(const RunOptions& options, const DockingRun& run, 
 void run_docking_filter(const RunOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   DockingRun run;
-  read_docking_output(options.input_file, run);
+  read_docking_output(options.input_file, run, options.thread_count);
   check_ring_options(options, run);
   Molecule ligand, target;
   const char* ligand_file = ligand_path(options, run);

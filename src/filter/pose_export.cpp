@@ -108,7 +108,7 @@ void export_pose_coordinates(const RunOptions& options) {
   // The docking output is read first: its header names the structures, and none of the run's
   // inputs may be the export, which is emptied as it is opened.
   DockingRun run;
-  read_docking_output(options.input_file, run);
+  read_docking_output(options.input_file, run, options.thread_count);
   check_ring_options(options, run);
   refuse_input_as_output(options.export_file, {options.input_file, ligand_path(options, run), receptor_path(options, run)});
   OutputFile file(options.export_file);

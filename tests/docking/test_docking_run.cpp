@@ -239,7 +239,8 @@ struct Outcome {
   int status = 0;
 };
 
-Outcome outcome_of(void (*reader)(const char*, DockingRun&), const std::string& path) {
+template <class Reader>
+Outcome outcome_of(Reader reader, const std::string& path) {
   Outcome o;
   try {
     reader(path.c_str(), o.run);
@@ -250,10 +251,7 @@ Outcome outcome_of(void (*reader)(const char*, DockingRun&), const std::string& 
   return o;
 }
 
-// Both readers give the same message, or the same poses bit for bit (NaNs of any payload too).
-void expect_same_reading(const std::string& path) {
-  const Outcome fast = outcome_of(read_docking_output, path);
-  const Outcome reference = outcome_of(read_docking_output_reference, path);
+void expect_same_outcome(const Outcome& fast, const Outcome& reference) {
   ASSERT_EQ(fast.message, reference.message);
   ASSERT_EQ(fast.status, reference.status);
   const DockingRun &a = fast.run, &b = reference.run;
@@ -261,6 +259,21 @@ void expect_same_reading(const std::string& path) {
   ASSERT_TRUE(same_bits(a.angle1, b.angle1) && same_bits(a.angle2, b.angle2) && same_bits(a.angle3, b.angle3));
   ASSERT_TRUE(same_bits(a.shift_x, b.shift_x) && same_bits(a.shift_y, b.shift_y) && same_bits(a.shift_z, b.shift_z));
   ASSERT_TRUE(same_bits(a.scores, b.scores));
+}
+
+// Every reader gives the same message, or the same poses bit for bit (NaNs of any payload too):
+// the scan on one thread, and the reading in parts on several threads with parts small enough
+// that words, records and blank runs straddle where they meet (a part of 1 byte, of 13, a
+// block's worth), as fscanf reads the file.
+void expect_same_reading(const std::string& path) {
+  const Outcome reference = outcome_of(read_docking_output_reference, path);
+  expect_same_outcome(outcome_of([](const char* p, DockingRun& r) { read_docking_output(p, r); }, path), reference);
+  for (const size_t part : {size_t(1), size_t(13), size_t(4096)}) {
+    SCOPED_TRACE("parts of " + std::to_string(part) + " bytes");
+    expect_same_outcome(outcome_of([part](const char* p, DockingRun& r) { read_docking_output_in_parts(p, r, 4, part); },
+                                   path),
+                        reference);
+  }
 }
 
 }  // namespace
@@ -331,9 +344,16 @@ TEST(ReadDockingOutput, RandomRecordsAsFscanfReadsThem) {
   const char* const blanks[] = {" ", "\t", "  ", "\n", "\r\n", " \t "};
   // Floats in the forms docking programs and people write them, of any value; shifts as
   // integers, now and then with a sign or leading zeros or out of int's range.
+  // Half the files in the plain forms alone, which the reading in parts takes word by word.
+  bool plain = false;
   auto number = [&](bool integer) {
     char text[64];
     const uint64_t r = random();
+    if (plain) {
+      if (integer) return std::to_string(static_cast<int>(random() % 256) - 2);
+      std::snprintf(text, sizeof text, r % 2 ? "%.6f" : "%.3f", (double(random() % 6283186) - 3141593) / 1e6);
+      return std::string(text);
+    }
     if (integer) {
       const char* const forms[] = {"%d", "%d", "%d", "+%d", "%04d", "%d"};
       if (r % 64 == 0) return std::to_string(static_cast<int64_t>(random()));
@@ -361,6 +381,7 @@ TEST(ReadDockingOutput, RandomRecordsAsFscanfReadsThem) {
   };
   int read_poses = 0;
   for (int file = 0; file < 40; ++file) {
+    plain = file % 2 == 0;
     std::string text = header;
     const int poses = 2000 + static_cast<int>(random() % 3000);
     for (int i = 0; i < poses; ++i) {
