@@ -42,8 +42,8 @@ class OrderedWork {
 
   //
   // With `first` below `workers`, the pool starts that many workers and adds one, up to
-  // `workers`, each time a task is started while every worker is busy and another task already
-  // waits: a caller whose own work per task keeps a few workers busy gets a few (each more
+  // `workers`, each time a task is started while more tasks wait than there are sleeping
+  // workers to take them, and one more: a caller whose own work per task keeps a few workers busy gets a few (each more
   // would only wait, and share the system's locks with the rest), one that hands out slow tasks
   // gets them all.
   OrderedWork(int workers, int window, Run run, int first = -1)
@@ -93,7 +93,8 @@ class OrderedWork {
       s.failure.reset();
       s.out_of_memory = false;
       ++started_;
-      grow = sleeping_ == 0 && started_ - claimed_ >= 2 && static_cast<int>(threads_.size()) < most_workers_;
+      // More tasks wait than the sleeping workers can take, and one more.
+      grow = started_ - claimed_ >= sleeping_ + 2 && static_cast<int>(threads_.size()) < most_workers_;
       // A worker that is awake takes the task when it is done with its own, and each worker
       // that takes a task wakes a sleeping one for those left: the caller wakes one only when
       // all sleep or a block of tasks waits, so that a burst costs its thread one wake-up, not

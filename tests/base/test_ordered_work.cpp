@@ -93,6 +93,41 @@ TEST(OrderedWork, ABurstOfTasksReachesEveryWorker) {
   }
 }
 
+// A pool that starts with fewer workers than it may have adds one only when a task is started
+// while every worker is busy and another already waits, and never more than its most.
+TEST(OrderedWork, APoolThatStartsSmallGrowsOnlyWhileTasksWait) {
+  std::atomic<bool> open{true};
+  std::atomic<int> busy{0};
+  OrderedWork<Numbered> work(
+      4, 16,
+      [&](Numbered& task, int) {
+        ++busy;
+        for (int wait = 0; !open.load() && wait < 10000; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --busy;
+        task.square = task.index * task.index;
+      },
+      1);
+  EXPECT_EQ(work.workers(), 1);
+  // One task at a time, each taken back before the next: never a task waiting.
+  for (long k = 0; k < 50; ++k) {
+    work.next().index = k;
+    work.start();
+    EXPECT_EQ(work.take().square, k * k);
+  }
+  EXPECT_EQ(work.workers(), 1);
+  // Tasks that hold their workers: the tasks behind them wait, and the pool grows to its most.
+  open = false;
+  for (long k = 0; k < 8; ++k) {
+    work.next().index = k;
+    work.start();
+  }
+  EXPECT_EQ(work.workers(), 4);
+  for (int wait = 0; busy.load() < 4 && wait < 10000; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(busy.load(), 4);
+  open = true;
+  for (long k = 0; k < 8; ++k) EXPECT_EQ(work.take().square, k * k);
+}
+
 TEST(OrderedWork, TheFirstFailureInTaskOrderIsRethrownEvenWhenALaterOneFailsFirst) {
   for (int workers : {0, 2, 5}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
