@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,7 +64,10 @@ class OutputFile {
 // such files at once never wait for the folder's lock.
 class WholeFile {
  public:
-  explicit WholeFile(const char* path);
+  // `absent`: nothing stood under the name when the run began (the caller read the folder),
+  // so that the file is made without looking the name up; what took it since is seen when the
+  // file is named.
+  explicit WholeFile(const char* path, bool absent = false);
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
   ~WholeFile();
@@ -97,9 +101,11 @@ int follow_links(const std::string& path, std::string& target, struct stat* stat
 void refuse_input_as_output(const std::string& output, const std::vector<std::string>& inputs);
 
 // The same for the numbered outputs "<prefix><n><suffix>", n = 1 to count (the pose files of a
-// run), found among the names of the prefix's folder: only those can be an input.
-void refuse_numbered_outputs(const std::string& prefix, const std::string& suffix, int count,
-                             const std::vector<std::string>& inputs);
+// run), found among the names of the prefix's folder: only those can be an input. Gives back
+// the numbers whose names stand in the folder, in order, or nothing when the folder could not
+// be read.
+std::optional<std::vector<int>> refuse_numbered_outputs(const std::string& prefix, const std::string& suffix,
+                                                        int count, const std::vector<std::string>& inputs);
 
 // length bytes to file, checked: a short write stops the run with the " (EE)" line for path.
 void write_checked(std::FILE* file, const std::string& path, const char* bytes, size_t length);

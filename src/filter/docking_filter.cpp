@@ -80,9 +80,12 @@ constexpr size_t held_log_bytes = size_t(1) << 20;
 // later one; a file for every accepted pose in them, and no other.
 class AcceptedPoses {
  public:
+  // `standing`: the pose numbers whose file names stood in the folder when the run began, when
+  // the folder could be read.
   AcceptedPoses(const RunOptions& options, const DockingRun& run, const Molecule& ligand, const Molecule& receptor,
-                RunResult& result, Progress& progress)
-      : options_(options), run_(run), ligand_(ligand), result_(result), progress_(progress), unmoved_(ligand.coords),
+                RunResult& result, Progress& progress, std::optional<std::vector<int>> standing)
+      : options_(options), run_(run), ligand_(ligand), result_(result), progress_(progress),
+        standing_(std::move(standing)), unmoved_(ligand.coords),
         deferred_(options.cluster_given || options.top_given),
         renaming_(options.complex_given && run.layout != layout_ring ? ligand_chain_renaming(receptor, ligand)
                                                                      : ChainRenaming{}),
@@ -218,7 +221,8 @@ class AcceptedPoses {
     else
       transform_pose(task.pose, ligand_.atom_count, unmoved_, writer.posed, run_);
     file_template_.format(writer.posed, writer.bytes);
-    task.file.emplace(pose_file_name(options_.output_basename, task.pose).c_str());
+    const bool absent = standing_ && !std::binary_search(standing_->begin(), standing_->end(), task.pose + 1);
+    task.file.emplace(pose_file_name(options_.output_basename, task.pose).c_str(), absent);
     write_checked(task.file->get(), task.file->path(), writer.bytes.bytes.data(), writer.bytes.bytes.size());
     task.file->close();
   }
@@ -361,6 +365,7 @@ class AcceptedPoses {
   const Molecule& ligand_;
   RunResult& result_;  // the clusters and the pose files written go into it
   Progress& progress_;
+  const std::optional<std::vector<int>> standing_;
   const CoordinateBlock unmoved_;  // every pose starts from the ligand as read
   const bool deferred_;
   const ChainRenaming renaming_;
@@ -500,9 +505,11 @@ void put_geometry_pose_line(LogLine& line, const std::string& name_column, int p
 
 namespace {
 
-// Every file the run may write, against every file it reads: none may be one of them.
-void refuse_inputs_as_outputs(const RunOptions& options, const DockingRun& run, const char* ligand_file,
-                              const char* target_file, const OtherCriteria& criteria) {
+// Every file the run may write, against every file it reads: none may be one of them. Gives
+// back the numbers of the pose files whose names stand already, when the folder was read.
+std::optional<std::vector<int>> refuse_inputs_as_outputs(const RunOptions& options, const DockingRun& run,
+                                                         const char* ligand_file, const char* target_file,
+                                                         const OtherCriteria& criteria) {
   std::vector<std::string> inputs = {options.input_file, ligand_file, target_file};
   if (options.distance_given) inputs.push_back(options.distance_file);
   std::vector<std::string> outputs;
@@ -515,7 +522,7 @@ void refuse_inputs_as_outputs(const RunOptions& options, const DockingRun& run, 
     refuse_input_as_output(options.report_file, inputs);
     refuse_input_as_output(pymol_script_path(options.report_file, options.output_basename), inputs);
   }
-  refuse_numbered_outputs(base + "-", ".pdb", run.pose_count, inputs);
+  return refuse_numbered_outputs(base + "-", ".pdb", run.pose_count, inputs);
 }
 
 }  // namespace
@@ -533,14 +540,14 @@ void run_docking_filter(const RunOptions& options) {
   read_pdb(target_file, target, options.thread_count);
   const PoseInputs inputs{options, run, ligand, target, ligand_file, target_file};
   OtherCriteria criteria(inputs);
-  refuse_inputs_as_outputs(options, run, ligand_file, target_file, criteria);
+  std::optional<std::vector<int>> standing = refuse_inputs_as_outputs(options, run, ligand_file, target_file, criteria);
   criteria.prepare();
   RunReport report(options, start);
   Progress progress("pose", run.pose_count);
   RunResult result;
   result.poses.resize(static_cast<size_t>(run.pose_count));
   criteria.measure(result);
-  AcceptedPoses poses(options, run, ligand, target, result, progress);
+  AcceptedPoses poses(options, run, ligand, target, result, progress, std::move(standing));
   RunLogs& logs = poses.open_logs();
   if (options.distance_given)
     run_distance_criterion(options, run, ligand, target, ligand_file, target_file, poses, logs, progress, result);

@@ -99,4 +99,42 @@ TEST(WholeFile, AFolderThatIsNotThereStopsWithTheName) {
   }
 }
 
+// A file made for a name that was free when the run began, and taken by the time the file is
+// named: a regular file is replaced, a link written through to what it leads to, and anything
+// else (here a pipe) left standing, the file failing as "File exists".
+TEST(WholeFile, ANameTakenSinceTheRunBeganIsSeenWhenTheFileIsNamed) {
+  enum Taken { by_file, by_link, by_pipe };
+  for (const Taken taken : {by_file, by_link, by_pipe}) {
+    SCOPED_TRACE(static_cast<int>(taken));
+    const fs::path folder = fresh_folder("whole_file_taken");
+    const fs::path path = folder / "pose-1.pdb", elsewhere = folder / "elsewhere.pdb";
+    WholeFile file(path.c_str(), true);
+    write_checked(file.get(), file.path(), "ATOM\nEND\n", 9);
+    file.close();
+    if (taken == by_file) write_text(path, "someone else's\n");
+    if (taken == by_link) fs::create_symlink("elsewhere.pdb", path);
+    if (taken == by_pipe) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      try {
+        file.commit();
+        ADD_FAILURE() << "no stop";
+      } catch (const FatalError& e) {
+        EXPECT_EQ(e.what(), " (EE) File exists: " + path.string() + "\n");
+      }
+      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path)));
+      EXPECT_EQ(names_in(folder), std::vector<std::string>{"pose-1.pdb"});
+      continue;
+    }
+    file.commit();
+    if (taken == by_link) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+      EXPECT_EQ(read_file(elsewhere), "ATOM\nEND\n");
+      EXPECT_EQ(names_in(folder), (std::vector<std::string>{"elsewhere.pdb", "pose-1.pdb"}));
+    } else {
+      EXPECT_EQ(read_file(path), "ATOM\nEND\n");
+      EXPECT_EQ(names_in(folder), std::vector<std::string>{"pose-1.pdb"});
+    }
+  }
+}
+
 }  // namespace ruvo
