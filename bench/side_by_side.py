@@ -61,6 +61,30 @@ def median_seconds(command, cwd, runs, prepare, shell=True, key=None):
     return statistics.median(times)
 
 
+def interleaved_medians(commands, cwd, runs, prepare):
+    """The median wall times of several commands (a dict of key -> (command, RANGES key)) timed in
+    rounds, each round running every command once in an order turned by one each round, after one
+    warm-up run of each: a machine that is slower early or late in a job then slows every
+    command alike, not the first one measured."""
+    overhead = shell_start_seconds(cwd)
+    keys = list(commands)
+    times = {key: [] for key in keys}
+    for k in range(runs + (1 if runs > 1 else 0)):
+        turned = keys[k % len(keys):] + keys[:k % len(keys)]
+        for key in turned:
+            subprocess.run(prepare, cwd=cwd, shell=True, check=True)
+            start = time.perf_counter()
+            subprocess.run(commands[key][0], cwd=cwd, shell=True, check=True, stdout=subprocess.DEVNULL)
+            elapsed = time.perf_counter() - start - overhead
+            if runs == 1 or k > 0:
+                times[key].append(elapsed)
+    medians = {}
+    for key in keys:
+        RANGES[commands[key][1]] = (min(times[key]), max(times[key]))
+        medians[key] = statistics.median(times[key])
+    return medians
+
+
 def load_average():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
@@ -284,8 +308,8 @@ def main():
         if not wanted(name):
             continue
         row = {"job": name, "load": load_average()}
-        for key, binary, extra in versions:
-            row[key] = median_seconds("%s -z %s%s" % (binary, args, extra), data, a.runs, prepare, key=(name, key))
+        row.update(interleaved_medians({key: ("%s -z %s%s" % (binary, args, extra), (name, key))
+                                        for key, binary, extra in versions}, data, a.runs, prepare))
         files = [f for f in os.listdir(work)]
         row["files"] = sum(f.endswith(".pdb") for f in files)
         row["bytes"] = sum(os.path.getsize(os.path.join(work, f)) for f in files)
@@ -322,8 +346,9 @@ def main():
             continue
         row = {"job": name, "load": load_average()}
         more = [("threads4", ruvo, " --threads 4"), ("threads8", ruvo, " --threads 8")]
-        for key, binary, extra in (more if "heavy" in name else versions + more):
-            row[key] = median_seconds("%s -z %s%s" % (binary, args, extra), data, a.runs, prepare, key=(name, key))
+        row.update(interleaved_medians({key: ("%s -z %s%s" % (binary, args, extra), (name, key))
+                                        for key, binary, extra in (more if "heavy" in name else versions + more)},
+                                       data, a.runs, prepare))
         files = [f for f in os.listdir(work)]
         row["files"] = sum(f.endswith(".pdb") for f in files)
         row["bytes"] = sum(os.path.getsize(os.path.join(work, f)) for f in files)
@@ -344,8 +369,10 @@ def main():
         return 0
     row = {"job": "-x", "load": load_average()}
     x_args = "-x out/e.xyz -z rec5k-lig5k-54000.zd -t rec5k.pdb -l lig5k.pdb"
-    for key, binary, extra in versions:
-        row[key] = median_seconds("%s %s%s" % (binary, x_args, extra), data, a.runs, prepare, key=("-x", key))
+    row.update(interleaved_medians({key: ("%s %s%s" % (binary, x_args, extra), ("-x", key))
+                                    for key, binary, extra in versions + [("threads4", ruvo, " --threads 4"),
+                                                                          ("threads8", ruvo, " --threads 8")]},
+                                   data, a.runs, prepare))
     row["bytes"] = os.path.getsize(os.path.join(work, "e.xyz"))
     row["floor"] = floor_seconds(wfloor, work, scratch)
     if has_module("numpy") and has_module("gemmi"):
@@ -355,8 +382,8 @@ def main():
 
     row = {"job": "-p", "load": load_average()}
     p_args = "-p list1000.txt -t rec5k.pdb -d dist4-complex.txt"
-    for key, binary, extra in versions:
-        row[key] = median_seconds("%s %s%s" % (binary, p_args, extra), data, a.runs, prepare, key=("-p", key))
+    row.update(interleaved_medians({key: ("%s %s%s" % (binary, p_args, extra), ("-p", key))
+                                    for key, binary, extra in versions}, data, a.runs, prepare))
     if has_module("gemmi"):
         row["gemmi"] = median_seconds("%s %s list1000.txt -t rec5k.pdb -d dist4-complex.txt" % (
             PY, os.path.join(shared, "peer_gemmi_p.py")), data, a.peer_runs, prepare, key=("-p", "gemmi"))
@@ -377,9 +404,8 @@ def main():
             continue
         row = {"job": name, "load": load_average()}
         prepare_out = "rm -rf %s && mkdir -p %s && sync" % (out, out)
-        for key, binary, extra in versions:
-            row[key] = median_seconds("cd %s && %s %s%s" % (out, binary, i_args, extra), data, a.runs, prepare_out,
-                                      key=(name, key))
+        row.update(interleaved_medians({key: ("cd %s && %s %s%s" % (out, binary, i_args, extra), (name, key))
+                                        for key, binary, extra in versions}, data, a.runs, prepare_out))
         row["floor"] = floor_seconds(wfloor, out, scratch if out == work else tmpfs_base) + cat_membrane
         if has_module("gemmi") and out == work:
             row["gemmi"] = median_seconds("cd out && %s %s %s -m level.pdb -1 MEMB:P -2 MEMB:P" % (
@@ -399,8 +425,8 @@ def main():
     large_pdb = os.path.join(inputs, "large.pdb")
     row = {"job": "read 200,000 atoms (`-x` selecting nothing, against `cat`)", "load": load_average()}
     read_args = "-x out/r.xyz -z read-one-pose.zd -t %s -l one-atom.pdb -f '/NONE/*/*'" % large_pdb
-    for key, binary, extra in versions:
-        row[key] = median_seconds("%s %s%s" % (binary, read_args, extra), data, a.runs, prepare, key=(row["job"], key))
+    row.update(interleaved_medians({key: ("%s %s%s" % (binary, read_args, extra), (row["job"], key))
+                                    for key, binary, extra in versions}, data, a.runs, prepare))
     row["floor"] = median_seconds("cat %s %s" % (large_pdb, one_atom), data, a.runs, "true", key=(row["job"], "cat"))
     rows.append(row)
 

@@ -292,9 +292,11 @@ class RecordParts {
   bool read(DockingRun& r, int threads) {
     std::vector<long> words(static_cast<size_t>(parts_));
     std::atomic<bool> failed{false};
-    // One pool of threads for the three steps (a thread is dear beside a part's work), each
-    // thread taking the next part until none is left.
-    const int workers = static_cast<int>(std::min<long>(threads, parts_));
+    // One pool of threads for the three steps, each thread taking the next part until none is
+    // left, and a thread for every four parts at most (a megabyte): starting one costs about
+    // what reading a quarter of a megabyte does (54,000 records, 2.4 MB, took 5 ms on 4
+    // threads and 7-10 ms on 15).
+    const int workers = static_cast<int>(std::clamp<long>(parts_ / 4, 1, threads));
     JobWorkers pool(workers);
     auto each = [&pool, workers](long count, const std::function<void(long)>& job) {
       std::atomic<long> next{0};
