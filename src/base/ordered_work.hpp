@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "base/pooled_thread.hpp"
 
 namespace ruvo {
 
@@ -63,7 +64,7 @@ class OrderedWork {
       closing_ = true;
     }
     task_ready_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    for (PooledThread& thread : threads_) thread.join();
   }
 
   int workers() const { return static_cast<int>(threads_.size()); }
@@ -171,24 +172,19 @@ class OrderedWork {
   Slot& slot(long index) { return slots_[static_cast<size_t>(index) % slot_count_]; }
 
   // SIGINT and SIGTERM stay with the caller's thread, the only one that looks at the flag
-  // their handler sets: a worker never takes the signal, and its writes are never cut short.
+  // their handler sets: a worker (a pooled thread, which blocks every signal) never takes the
+  // signal, and its writes are never cut short.
   void start_workers(int workers) {
-    sigset_t interrupts, previous;
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
     threads_.reserve(static_cast<size_t>(most_workers_));
     try {
       for (int w = 0; w < workers; ++w) {
         const int index = static_cast<int>(threads_.size());
-        threads_.emplace_back(&OrderedWork::work, this, index);
+        threads_.emplace_back([this, index] { work(index); });
       }
     } catch (const std::system_error&) {
       // The system gives no more threads: the run goes on with those it gave.
       most_workers_ = static_cast<int>(threads_.size());
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
 
   void work(int worker) {
@@ -229,7 +225,7 @@ class OrderedWork {
   Run run_;
   size_t slot_count_;
   std::unique_ptr<Slot[]> slots_;
-  std::vector<std::thread> threads_;  // started and joined on the caller's thread alone
+  std::vector<PooledThread> threads_;  // started and joined on the caller's thread alone
   int most_workers_;
   long capacity_ = 1;
   // started_ and taken_ are the caller's; workers read started_ under the lock.

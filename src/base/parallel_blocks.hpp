@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "base/pooled_thread.hpp"
 
 namespace ruvo {
 
@@ -50,21 +51,17 @@ void run_in_blocks(long count, int threads, long block, Job job) {
       }
     }
   };
-  std::vector<std::thread> pool;
-  {
-    // The helpers leave every signal to the caller's thread, as the run's other workers do.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    try {
-      for (int k = 0; k < helpers; ++k) pool.emplace_back(work);
-    } catch (...) {
-      // Fewer threads than asked for: the blocks get done all the same.
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // The helpers (pooled threads) leave every signal to the caller's thread, as the run's other
+  // workers do.
+  std::vector<PooledThread> pool;
+  try {
+    pool.reserve(static_cast<size_t>(helpers));
+    for (int k = 0; k < helpers; ++k) pool.emplace_back(work);
+  } catch (...) {
+    // Fewer threads than asked for: the blocks get done all the same.
   }
   work();
-  for (std::thread& thread : pool) thread.join();
+  for (PooledThread& thread : pool) thread.join();
   if (failure) std::rethrow_exception(failure);
 }
 
