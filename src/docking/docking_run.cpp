@@ -1,6 +1,7 @@
 // read_docking_output: the docking output file, in any of its header layouts, into a DockingRun.
 #include "docking/docking_run.hpp"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,17 +299,18 @@ class RecordParts {
     // threads and 7-10 ms on 15).
     const int workers = static_cast<int>(std::clamp<long>(parts_ / 4, 1, threads));
     JobWorkers pool(workers);
-    auto each = [&pool, workers](long count, const std::function<void(long)>& job) {
+    auto each = [this, &pool, workers](long count, const std::function<void(long, const PartRoom&)>& job) {
       std::atomic<long> next{0};
       std::vector<std::function<void()>> jobs;
       for (int w = 0; w < workers; ++w)
         jobs.emplace_back([&] {
-          for (long k; (k = next.fetch_add(1)) < count;) job(k);
+          const PartRoom room(room_bytes());
+          for (long k; (k = next.fetch_add(1)) < count;) job(k, room);
         });
       pool.run(jobs);
     };
-    each(parts_, [&](long k) {
-      if (!count_words(k, words[static_cast<size_t>(k)])) failed = true;
+    each(parts_, [&](long k, const PartRoom& room) {
+      if (!count_words(k, room, words[static_cast<size_t>(k)])) failed = true;
     });
     if (failed) return false;
     std::vector<long> before(static_cast<size_t>(parts_) + 1, 0);
@@ -319,17 +321,17 @@ class RecordParts {
     std::vector<float>* floats[] = {&r.angle1, &r.angle2, &r.angle3, &r.scores};
     std::vector<int>* ints[] = {&r.shift_x, &r.shift_y, &r.shift_z};
     // Each column made on a thread of its own: the first touch of its pages is most of the time.
-    each(7, [&](long k) {
+    each(7, [&](long k, const PartRoom&) {
       if (k < 4) floats[k]->resize(records);
       else ints[k - 4]->resize(records);
     });
-    each(parts_, [&](long k) {
+    each(parts_, [&](long k, const PartRoom& room) {
       long n = before[static_cast<size_t>(k)];
       const long last = before[static_cast<size_t>(k) + 1];
       int field = static_cast<int>(n % 7);
       size_t record = had + static_cast<size_t>(n / 7);
       bool plain = true;
-      const bool whole = !failed.load(std::memory_order_relaxed) && each_word(k, [&](const char* p, const char* stop) {
+      const bool whole = !failed.load(std::memory_order_relaxed) && each_word(k, room, [&](const char* p, const char* stop) {
         // n reaching the count of the first pass: the file changed between the passes.
         const PlainNumber number = scan_plain(p, stop);
         if (n++ >= last) return static_cast<const char*>(nullptr);
@@ -364,35 +366,57 @@ class RecordParts {
   static constexpr long overlap = 64;  // bytes read past a part's end, for its last word
 
   // The bytes of part k, with the one before it (when there is one) and the overlap after it.
+  // Room for one part, one per thread, mapped and unmapped whole: the room of the parts goes
+  // back to the system when the reading ends (from the heap, each thread's would stay with it,
+  // a quarter of a megabyte per thread in the peak memory of every run).
+  class PartRoom {
+   public:
+    explicit PartRoom(size_t size) : size_(size) {
+      void* bytes = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      bytes_ = bytes == MAP_FAILED ? nullptr : static_cast<char*>(bytes);
+    }
+    PartRoom(const PartRoom&) = delete;
+    PartRoom& operator=(const PartRoom&) = delete;
+    ~PartRoom() {
+      if (bytes_ != nullptr) munmap(bytes_, size_);
+    }
+    char* bytes() const { return bytes_; }
+
+   private:
+    size_t size_;
+    char* bytes_;
+  };
+  size_t room_bytes() const { return static_cast<size_t>(part_ + overlap + 1); }
+
   struct Part {
-    std::unique_ptr<char[]> bytes;
     const char *own, *own_end, *stop;  // the part's own bytes, and the end of those read
     bool at_file_end = false;          // the bytes read end at the end of the file
   };
-  bool load(long k, Part& part) const {
+  bool load(long k, const PartRoom& room, Part& part) const {
     const long ahead = k > 0 ? 1 : 0;
     const long from = begin_ + k * part_ - ahead;
     const long to = std::min(end_, begin_ + (k + 1) * part_ + overlap);
     const size_t size = static_cast<size_t>(to - from);
-    part.bytes.reset(new char[size]);
+    char* const bytes = room.bytes();
+    if (bytes == nullptr) return false;
     for (size_t got = 0; got < size;) {
-      const ssize_t n = ::pread(fd_, part.bytes.get() + got, size - got, from + static_cast<long>(got));
+      const ssize_t n = ::pread(fd_, bytes + got, size - got, from + static_cast<long>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       got += static_cast<size_t>(n);
     }
-    part.own = part.bytes.get() + ahead;
-    part.own_end = part.bytes.get() + std::min<long>(static_cast<long>(size), ahead + part_);
-    part.stop = part.bytes.get() + size;
+    part.own = bytes + ahead;
+    part.own_end = bytes + std::min<long>(static_cast<long>(size), ahead + part_);
+    part.stop = bytes + size;
     part.at_file_end = to == end_;
     return true;
   }
 
   // The words that start in part k: after white space, or at the first byte of the records.
   // False where the last of them runs on past the overlap, or where the read failed.
-  bool count_words(long k, long& count) const {
+  bool count_words(long k, const PartRoom& room, long& count) const {
     Part part;
-    if (!load(k, part)) return false;
+    if (!load(k, room, part)) return false;
     long n = 0;
     const char* p = part.own;
     if (k == 0 && p < part.own_end) n += !is_space(*p++);
@@ -404,9 +428,9 @@ class RecordParts {
   }
 
   template <class Take>
-  bool each_word(long k, Take take) const {
+  bool each_word(long k, const PartRoom& room, Take take) const {
     Part part;
-    if (!load(k, part)) return false;
+    if (!load(k, room, part)) return false;
     const char* p = part.own;
     const char* const own_end = part.own_end;
     const char* const stop = part.stop;
