@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,6 +392,20 @@ std::string relative_path(const std::string& path, const std::string& folder) {
   if (error) return path;
   const fs::path relative = to.lexically_relative(from);
   return relative.empty() ? to.string() : relative.string();
+}
+
+void reserve_open_files(int count) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(count) > limit.rlim_cur)
+    count = static_cast<int>(limit.rlim_cur);
+  if (count < 2) return;
+  // The table grows to hold the highest number taken; closing it leaves the table as it is.
+  const int any = open("/", O_PATH | O_CLOEXEC);
+  if (any < 0) return;
+  const int highest = fcntl(any, F_DUPFD_CLOEXEC, count - 1);
+  if (highest >= 0) close(highest);
+  close(any);
 }
 
 }  // namespace ruvo

@@ -169,4 +169,12 @@ class BufferedWriter {
 // of the run report and the loads of its script: both are read from their own folder.
 std::string relative_path(const std::string& path, const std::string& folder);
 
+// Makes room in the process's table of open files for `count` of them (no more than its limit
+// allows), opening and closing one, while the process has one thread. Once threads share the
+// table, each time it must grow waits for every core to pass a quiescent point (10 to 20 ms
+// here), and the pose files waiting ahead of their names take a run of 15 workers past the 64
+// a process starts with under most parents (an interactive shell's 256 hide it). Does nothing
+// when the system refuses.
+void reserve_open_files(int count);
+
 }  // namespace ruvo

@@ -7,6 +7,7 @@
 
 #include "cli/cli.hpp"
 #include "base/fatal.hpp"
+#include "base/file.hpp"
 #include "cli/guard_rails.hpp"
 #include "filter/docking_filter.hpp"
 #include "filter/pose_export.hpp"
@@ -33,6 +34,9 @@ int run(int argc, char** argv) {
   std::vector<const OptionRow*> met;
   parse_options(argc, argv, options, &met);
   if (terminal) put_lines(option_warnings(options, met));
+  // Before any worker starts: the pose files of -z wait ahead of their names, up to four a
+  // worker, and -p reads ahead as much.
+  reserve_open_files(64 + 8 * options.thread_count);
   // The export goes ahead of every mode: -x with -z exports and does not filter.
   if (options.export_given) {
     export_pose_coordinates(options);
