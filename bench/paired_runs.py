@@ -56,9 +56,15 @@ def main(argv):
         argv = argv[2:]
     if len(argv) < 3 or argv[2] != "--":
         sys.exit(__doc__)
+    # Only the two folders it makes in the scratch folder are emptied and removed, never the
+    # scratch folder's other files (a folder of inputs given as the scratch keeps them).
+    made_scratch = not os.path.exists(scratch)
     builds = [os.path.abspath(argv[0]), os.path.abspath(argv[1])]
     args = argv[3:]
     folders = [os.path.join(scratch, "a"), os.path.join(scratch, "b")]
+    for folder in folders:
+        if os.path.exists(folder):
+            sys.exit(f"{folder} exists already: give a scratch folder without a/ and b/ in it")
     times = [[], []]
     load_before = load()
     for pair in range(pairs):
@@ -74,7 +80,13 @@ def main(argv):
                 differing = sorted(k for k in set(seen[0]) | set(seen[1]) if seen[0].get(k) != seen[1].get(k))
                 sys.exit("the two builds' outputs differ: " + ", ".join(differing[:10]))
             print(f"outputs identical ({len(seen[0]) - 2} files, exit status {seen[0]['(status)']})")
-    shutil.rmtree(scratch, ignore_errors=True)
+    for folder in folders:
+        shutil.rmtree(folder, ignore_errors=True)
+    if made_scratch:
+        try:
+            os.rmdir(scratch)
+        except OSError:
+            pass
     ratios = [b / a for a, b in zip(times[0], times[1])]
     for label, t in zip(("A", "B"), times):
         print(f"{label}: median {statistics.median(t):.3f} s (min {min(t):.3f}, max {max(t):.3f})")

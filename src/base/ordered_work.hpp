@@ -108,6 +108,16 @@ class OrderedWork {
       task_ready_.notify_one();
   }
 
+  // How many tasks from the oldest not yet taken are done, one after another, none failed: those
+  // take() hands back without waiting.
+  long done_in_a_row() {
+    if (threads_.empty()) return started_ - taken_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    long k = taken_;
+    while (k < started_ && slot(k).done && !slot(k).failure && !slot(k).out_of_memory) ++k;
+    return k - taken_;
+  }
+
   // The oldest task not yet taken, once it is done; rethrows its failure, after which the same
   // task is still the oldest. Not when every started task is taken.
   Task& take() {

@@ -284,11 +284,15 @@ class AcceptedPoses {
     named(task);
   }
 
-  // The oldest file made by a worker under its name, once the logs hold its line.
+  // The oldest file made by a worker under its name, once the logs hold its line. The logs take
+  // the lines of the files made after it too, one after another, that are whole already, in
+  // one write each (a write a file cost the run's thread a sixth of its time); those files are
+  // named at the next calls, each after a new task is handed out. Should that write fail, it is
+  // taken back and the files go one at a time, as one thread would have written them.
   void commit_oldest() {
-    PoseFileTask& oldest = work_.oldest();
     if (logs_) {
-      const RunLogs::Failure failure = logs_->try_release(oldest.log_ends);
+      const long ready = std::max(work_.done_in_a_row(), 1L);
+      const RunLogs::Failure failure = logs_->try_release(work_.at(work_.taken() + ready - 1).log_ends);
       if (failure.log >= 0) {
         logs_->undo(failure);
         go_on_one_at_a_time();
@@ -332,7 +336,7 @@ class AcceptedPoses {
 
   // A file named: no pose up to it can stop the run any more, so its lines need no place.
   void named(const PoseFileTask& task) {
-    if (logs_) logs_->forget_written();
+    if (logs_) logs_->forget_written(task.pose);
     // So many files are seldom wanted: said once, at the first file past the thousandth.
     if (++files_written_ == 1001 && !options_.top_given)
       progress_.note("more than 1000 pose files; --top N writes only the N best");

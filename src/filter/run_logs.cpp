@@ -40,8 +40,10 @@ int HeldLog::release(long end) {
   return 0;
 }
 
-void HeldLog::forget_written() {
-  while (!lines_.empty() && (lines_.size() == 1 ? size() : lines_[1].first) <= written_) lines_.pop_front();
+void HeldLog::forget_written(int last_pose) {
+  while (!lines_.empty() && lines_.front().second <= last_pose &&
+         (lines_.size() == 1 ? size() : lines_[1].first) <= written_)
+    lines_.pop_front();
 }
 
 long HeldLog::end_before(int pose) const {

@@ -2,6 +2,7 @@
 // lets them go, so that whatever write fails they end with whole lines.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -31,8 +32,9 @@ class HeldLog {
   int release(long end);
   // Where the lines of the poses before `pose` end: known for the lines not forgotten.
   long end_before(int pose) const;
-  // The lines wholly on disk forgotten: once no pose at or before them can stop the run.
-  void forget_written();
+  // The lines wholly on disk of the poses up to `last_pose` forgotten: once no pose at or before
+  // them can stop the run. (Lines of later poses may be on disk ahead of their files' names.)
+  void forget_written(int last_pose = INT_MAX);
   // The first pose whose line is not whole on disk (the header's -1 included); only after a
   // failed release.
   int first_cut_pose() const;
@@ -86,8 +88,8 @@ class RunLogs {
     for (const HeldLog& log : logs_) bytes += log.held();
     return bytes;
   }
-  void forget_written() {
-    for (HeldLog& log : logs_) log.forget_written();
+  void forget_written(int last_pose = INT_MAX) {
+    for (HeldLog& log : logs_) log.forget_written(last_pose);
   }
 
   // Every log written up to `ends`. A failure leaves the logs as the failed write left them
