@@ -61,6 +61,13 @@ PoseFileTemplate pose_file_template(const RunOptions& options, const DockingRun&
 // lock: 54,000 poses of a 500-atom ligand with 331 files took 37-38 ms on 3 or 4 threads
 // against 50 ms on 15, 540,000 poses 244 against 287 ms (medians of 7).
 constexpr int first_file_workers = 2;
+// And the most it gets: past eight, the workers wait on the naming thread and on each other
+// (a heavy run of 5,786 files of 400 KB took 0.235 s on 8 threads, 0.32 on 6, 0.39 on 11 and
+// on 15, its context switches growing from 1,800 to 8,000; 540,000 poses of the small ligand
+// 0.222 s on 8 against 0.238 on 15). Only a file of much work each gains from more: 500 C5
+// rings of 15,000 atoms took 0.125 s on 11 or 15 threads against 0.141 on 8, still below the
+// time of writing their bytes from one buffer.
+constexpr int most_file_workers = 8;
 
 // Held log bytes beyond this go out as soon as no pose file before them is still being made.
 constexpr size_t held_log_bytes = size_t(1) << 20;
@@ -204,10 +211,11 @@ class AcceptedPoses {
   }
 
  private:
-  // One worker per thread beside the run's own, but never more than there are poses.
+  // One worker per thread beside the run's own, but never more than there are poses, nor more
+  // than most_file_workers.
   static int worker_count(const RunOptions& options, const DockingRun& run) {
     if (options.thread_count <= 1) return 0;
-    return options.thread_count < run.pose_count ? options.thread_count : run.pose_count;
+    return std::min({options.thread_count, run.pose_count, most_file_workers});
   }
 
   // The file of one pose, as "%s-%d.pdb": the ligand moved from its unmoved copy into the
