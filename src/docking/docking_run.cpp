@@ -335,12 +335,16 @@ class RecordParts {
         // n reaching the count of the first pass: the file changed between the passes.
         const PlainNumber number = scan_plain(p, stop);
         if (n++ >= last) return static_cast<const char*>(nullptr);
+        // A word of another form is not converted: the scan on one thread reads it.
         if (field >= 3 && field <= 5) {
-          plain = plain && number.is_int();
-          (*ints[field - 3])[record] = number.as_int();
-        } else {
-          plain = plain && number.is_float();
+          if (number.is_int())
+            (*ints[field - 3])[record] = number.as_int();
+          else
+            plain = false;
+        } else if (number.is_float()) {
           (*floats[field < 3 ? field : 3])[record] = number.as_float();
+        } else {
+          plain = false;
         }
         if (++field == 7) {
           field = 0;
