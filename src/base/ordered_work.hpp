@@ -1,9 +1,6 @@
 // OrderedWork: tasks run on worker threads and taken back by the caller in the order started.
 #pragma once
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -11,7 +8,6 @@
 #include <new>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,12 +37,11 @@ class OrderedWork {
  public:
   using Run = std::function<void(Task& task, int worker)>;
 
-  //
   // With `first` below `workers`, the pool starts that many workers and adds one, up to
   // `workers`, each time a task is started while more tasks wait than there are sleeping
-  // workers to take them, and one more: a caller whose own work per task keeps a few workers busy gets a few (each more
-  // would only wait, and share the system's locks with the rest), one that hands out slow tasks
-  // gets them all.
+  // workers to take them, and one more: a caller whose own work per task keeps a few workers
+  // busy gets a few (each more would only wait, and share the system's locks with the rest),
+  // one that hands out slow tasks gets them all.
   OrderedWork(int workers, int window, Run run, int first = -1)
       : run_(std::move(run)), slot_count_(static_cast<size_t>(window > workers ? window : workers > 0 ? workers : 1)),
         slots_(new Slot[slot_count_]), most_workers_(workers) {

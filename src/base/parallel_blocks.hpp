@@ -1,15 +1,11 @@
 // run_in_blocks: one job over [0, count) cut into blocks, the blocks shared out among threads.
 #pragma once
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "base/fatal.hpp"

@@ -217,7 +217,6 @@ class RecordScanner {
   }
 
  private:
-
   // The word at begin_ with at least word_room bytes after it in the buffer, or the rest of
   // the file: a word of the plain form is shorter than that.
   static constexpr size_t word_room = 32;
@@ -299,13 +298,15 @@ class RecordParts {
     // threads and 7-10 ms on 15).
     const int workers = static_cast<int>(std::clamp<long>(parts_ / 4, 1, threads));
     JobWorkers pool(workers);
-    auto each = [this, &pool, workers](long count, const std::function<void(long, const PartRoom&)>& job) {
+    // A room for each worker's parts, kept through the three steps.
+    std::vector<std::unique_ptr<PartRoom>> rooms;
+    for (int w = 0; w < workers; ++w) rooms.push_back(std::make_unique<PartRoom>(room_bytes()));
+    auto each = [&pool, &rooms, workers](long count, const std::function<void(long, const PartRoom&)>& job) {
       std::atomic<long> next{0};
       std::vector<std::function<void()>> jobs;
       for (int w = 0; w < workers; ++w)
-        jobs.emplace_back([&] {
-          const PartRoom room(room_bytes());
-          for (long k; (k = next.fetch_add(1)) < count;) job(k, room);
+        jobs.emplace_back([&, w] {
+          for (long k; (k = next.fetch_add(1)) < count;) job(k, *rooms[static_cast<size_t>(w)]);
         });
       pool.run(jobs);
     };
@@ -363,14 +364,10 @@ class RecordParts {
   }
 
  private:
-  // Calls take(word, end of the bytes) for each word that starts in part k, in order; take
-  // returns where its word ends, or null to stop. False where it stopped, where a word it took
-  // runs on past that end (white space or the end of the file must follow), or where a read
-  // failed.
   static constexpr long overlap = 64;  // bytes read past a part's end, for its last word
 
   // The bytes of part k, with the one before it (when there is one) and the overlap after it.
-  // Room for one part, one per thread, mapped and unmapped whole: the room of the parts goes
+  // Room for one part, one per worker, mapped and unmapped whole: the room of the parts goes
   // back to the system when the reading ends (from the heap, each thread's would stay with it,
   // a quarter of a megabyte per thread in the peak memory of every run).
   class PartRoom {
@@ -431,6 +428,10 @@ class RecordParts {
     return p < part.stop || part.at_file_end;
   }
 
+  // Calls take(word, end of the bytes) for each word that starts in part k, in order; take
+  // returns where its word ends, or null to stop. False where it stopped, where a word it took
+  // runs on past that end (white space or the end of the file must follow), or where a read
+  // failed.
   template <class Take>
   bool each_word(long k, const PartRoom& room, Take take) const {
     Part part;
