@@ -252,11 +252,18 @@ class JobWorkers {
   explicit JobWorkers(int workers)
       : work_(workers, 2 * workers, [](std::function<void()>& job, int) { job(); }) {}
 
+  // Returns, or rethrows the first failure in job order, only once no job of the batch runs any
+  // more: the jobs may use what the caller holds until then.
   void run(std::vector<std::function<void()>>& jobs) {
-    work_.feed(
-        static_cast<long>(jobs.size()),
-        [&jobs](std::function<void()>& job, long index) { job = std::move(jobs[static_cast<size_t>(index)]); },
-        [](std::function<void()>&, long) {});
+    try {
+      work_.feed(
+          static_cast<long>(jobs.size()),
+          [&jobs](std::function<void()>& job, long index) { job = std::move(jobs[static_cast<size_t>(index)]); },
+          [](std::function<void()>&, long) {});
+    } catch (...) {
+      work_.drain();
+      throw;
+    }
     jobs.clear();
   }
 

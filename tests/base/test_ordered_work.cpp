@@ -353,4 +353,23 @@ TEST(JobWorkers, RunsEveryJobOfEachBatchAndRethrowsTheFirstFailureInJobOrder) {
   }
 }
 
+// A job that fails (here out of memory) while another of its batch still runs: run rethrows only
+// once that one has ended, since it may use what the caller holds until run returns.
+TEST(JobWorkers, AFailureIsRethrownOnlyOnceTheJobsUnderWayHaveEnded) {
+  JobWorkers pool(2);
+  std::atomic<bool> started{false}, ended{false};
+  std::vector<std::function<void()>> jobs;
+  jobs.push_back([&started] {
+    for (int wait = 0; !started.load() && wait < 10000; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    throw std::bad_alloc();
+  });
+  jobs.push_back([&started, &ended] {
+    started = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ended = true;
+  });
+  EXPECT_THROW(pool.run(jobs), std::bad_alloc);
+  EXPECT_TRUE(ended.load());
+}
+
 }  // namespace ruvo
